@@ -1,0 +1,19 @@
+# A product is built once as objects and linked twice: as the shared library that ships (only the
+# exports visible) and as a static library through which unit tests reach the internal operations.
+function(pxtif_add_product name)
+  cmake_parse_arguments(P "" "DEFINE" "SOURCES;LIBS" ${ARGN})
+  add_library(${name}_objects OBJECT ${P_SOURCES})
+  target_include_directories(${name}_objects PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+  target_compile_definitions(${name}_objects PRIVATE ${P_DEFINE})
+  target_link_libraries(${name}_objects PUBLIC ${P_LIBS})
+  pxtif_product_warnings(${name}_objects)
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${P_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+
+  add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name}_static PUBLIC ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name}_static PUBLIC ${P_LIBS})
+endfunction()

@@ -1,0 +1,14 @@
+# Warnings for the project's own product code; tests get the milder set.
+function(pxtif_product_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wshadow)
+  if(PXTIF_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+function(pxtif_test_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(PXTIF_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

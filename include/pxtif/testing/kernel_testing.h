@@ -1,0 +1,29 @@
+// Test facilities of the imaging kernel: a fault plan that makes chosen calls fail or come short,
+// and an account of live blocks and open handles. Only tests include this header; product code
+// never does.
+#pragma once
+
+#include <cstdint>
+
+#include "pxtif/kernel.h"
+
+enum class KrnCall : int32_t { alloc = 0, read, write, seek, open, count };
+
+// The n-th call (counted from 1 after krnTestReset) of the kind fails; with fromThenOn every later
+// call of the kind fails too. A failing alloc gives null, open -1, seek -1, read and write -1.
+PXTIF_KERNEL_API void krnTestFailCall(KrnCall kind, int32_t nth, bool fromThenOn);
+// The n-th read or write (and every later one with fromThenOn) moves at most maxBytes bytes.
+PXTIF_KERNEL_API void krnTestShortTransfer(KrnCall kind, int32_t nth, int32_t maxBytes, bool fromThenOn);
+// Clears the fault plan and the call counters; the account of live blocks and handles stays.
+PXTIF_KERNEL_API void krnTestReset();
+// Calls of the kind made since the last reset, on any thread.
+PXTIF_KERNEL_API int32_t krnTestCallCount(KrnCall kind);
+
+struct KrnAccount {
+    int64_t liveBlocks;       // blocks from krnAlloc/krnAllocEx not yet freed
+    int64_t openHandles;      // handles from krnOpen not yet closed
+    int64_t badCloses;        // krnClose of a handle that was not open (a double close included)
+    int64_t paletteUpdates;   // krnUpdatePalette calls
+    int64_t bitmapInits;      // krnInitBitmap calls
+};
+PXTIF_KERNEL_API KrnAccount krnTestAccount();

@@ -1,0 +1,55 @@
+// Guards for kernel resources: a block from krnAlloc is freed, a handle from krnOpen closed, exactly
+// once on every way out. release() hands ownership back to the caller.
+#pragma once
+
+#include <cstdint>
+
+#include "pxtif/kernel.h"
+
+namespace pxtif {
+
+class KrnBlock {
+public:
+    KrnBlock() = default;
+    explicit KrnBlock(int32_t size) : block_(krnAlloc(size)) {}
+    ~KrnBlock() { krnFree(block_); }
+    KrnBlock(const KrnBlock&) = delete;
+    KrnBlock& operator=(const KrnBlock&) = delete;
+
+    template <typename T = uint8_t>
+    T* get() const { return static_cast<T*>(block_); }
+    explicit operator bool() const { return block_ != nullptr; }
+    void* release() {
+        void* block = block_;
+        block_ = nullptr;
+        return block;
+    }
+    void reset(void* block = nullptr) {
+        krnFree(block_);
+        block_ = block;
+    }
+
+private:
+    void* block_ = nullptr;
+};
+
+class KrnFile {
+public:
+    KrnFile() = default;
+    KrnFile(const char* fileName, int32_t flags, int32_t mode) : handle_(krnOpen(fileName, flags, mode)) {}
+    ~KrnFile() { close(); }
+    KrnFile(const KrnFile&) = delete;
+    KrnFile& operator=(const KrnFile&) = delete;
+
+    int32_t handle() const { return handle_; }
+    bool isOpen() const { return handle_ >= 0; }
+    void close() {
+        if (handle_ >= 0) krnClose(handle_);
+        handle_ = -1;
+    }
+
+private:
+    int32_t handle_ = -1;
+};
+
+}  // namespace pxtif

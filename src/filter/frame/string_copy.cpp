@@ -1,0 +1,8 @@
+#include "filter/frame/string_copy.h"
+
+char* lstrcpyA(char* destination, const char* source) {
+    char* out = destination;
+    while ((*out++ = *source++) != '\0') {
+    }
+    return destination;
+}

@@ -1,0 +1,3 @@
+#include "pxtif/filter.h"
+
+int32_t fltComment(CommentBlock* /*request*/) { return 0; }

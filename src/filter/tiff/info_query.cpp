@@ -1,0 +1,3 @@
+#include "pxtif/filter.h"
+
+int32_t fltInfo(InfoBlock* /*request*/) { return 0; }

@@ -1,0 +1,38 @@
+// The decoded directory of one page.
+#pragma once
+
+#include <cstdint>
+
+struct TiffDirectory {
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerPixel;
+    int32_t compression;
+    uint32_t* stripOffsets;     // krnAlloc'd, ended by a 0 entry; owned by the caller of the decoding
+    uint32_t* stripByteCounts;  // krnAlloc'd, ended by a 0 entry; owned by the caller of the decoding
+    int32_t stripCount;
+    int32_t samplesPerPixel;
+    int32_t rowsPerStrip;  // RowsPerStrip or TileLength; 0 when absent
+    uint32_t colorMapOffset;
+    int32_t colorMapEntries;
+    int32_t paletteColors;
+    uint32_t photometric;
+    uint32_t planarConfig;
+    uint32_t viewPerspective;  // 0 top-down, 2 bottom-up
+    uint32_t predictor;
+    uint32_t t4Options;
+    uint32_t t6Options;
+    // The LZW codec's code buffer; decoding never touches these.
+    uint32_t codeBytes;
+    uint8_t* codeBuffer;
+    uint32_t codeBufferLength;
+    uint32_t fillOrder;
+    uint32_t xResolution;  // whole dots per inch
+    uint32_t yResolution;
+    uint32_t grayResponseUnit;
+    int32_t fileSize;  // set by the caller before the walk
+    int32_t tileWidth;  // TileWidth, or ImageWidth for a page without tiles
+};
+
+// A page without a PhotometricInterpretation entry is taken as "black is zero".
+constexpr uint32_t defaultPhotometric = 1;

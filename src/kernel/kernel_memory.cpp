@@ -1,0 +1,34 @@
+// Heap services. Every block is counted in the account so that tests can prove that each one is
+// released exactly once.
+#include <cstdlib>
+
+#include "kernel/fault_plan.h"
+
+namespace {
+
+void* allocate(int32_t size) {
+    // A zero-byte request still gets a distinct block, so that null always means "no memory".
+    void* block = std::malloc(size > 0 ? static_cast<size_t>(size) : 1);
+    if (block != nullptr) pxkrn::noteBlockAllocated();
+    return block;
+}
+
+}  // namespace
+
+void* krnAlloc(int32_t size) {
+    if (pxkrn::callFails(KrnCall::alloc) || size < 0) return nullptr;
+    return allocate(size);
+}
+
+// The flag word only tells the kernel that the block is a per-thread record; it is not subject to
+// the fault plan, so that a test's plan meets only the filter's own requests.
+void* krnAllocEx(int32_t size, int32_t /*flags*/) {
+    if (size < 0) return nullptr;
+    return allocate(size);
+}
+
+void krnFree(void* block) {
+    if (block == nullptr) return;
+    pxkrn::noteBlockFreed();
+    std::free(block);
+}

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "pxtif/testing/kernel_testing.h"
+#include "support/tiff_builder.h"
+
+namespace {
+
+class KernelFiles : public ::testing::Test {
+protected:
+    void SetUp() override { krnTestReset(); }
+    void TearDown() override { krnTestReset(); }
+};
+
+TEST_F(KernelFiles, ReadSeekAndCloseAccountForTheHandle) {
+    const std::string path = testsupport::writeTempFile("kernel-read.bin", {1, 2, 3, 4, 5});
+    const KrnAccount before = krnTestAccount();
+    const int32_t h = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(krnTestAccount().openHandles, before.openHandles + 1);
+    EXPECT_EQ(krnSeek(h, 0, krnSeekEnd), 5);
+    EXPECT_EQ(krnSeek(h, 1, krnSeekSet), 1);
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(krnRead(h, buffer, 8), 4);  // fewer at the end of the file
+    EXPECT_EQ(buffer[0], 2);
+    EXPECT_EQ(krnRead(h, buffer, 8), 0);  // nothing left
+    EXPECT_EQ(krnSeek(h, 0, krnSeekCurrent), 5);
+    EXPECT_EQ(krnSeek(h, -10, krnSeekCurrent), -1);  // before the start
+    EXPECT_EQ(krnSeek(h, 0, 7), -1);                 // no such origin
+    krnClose(h);
+    EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);
+    krnClose(h);  // a second close is counted, not performed
+    EXPECT_EQ(krnTestAccount().badCloses, before.badCloses + 1);
+}
+
+TEST_F(KernelFiles, CreateWriteAndReopenForAppending) {
+    const std::string path = testsupport::tempDirectory() + "/kernel-write.bin";
+    int32_t h = krnOpen(path.c_str(), krnOpenForCreating, krnModeWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(krnWrite(h, "abcdef", 6), 6);
+    krnClose(h);
+    h = krnOpen(path.c_str(), krnOpenForAppending, krnModeWrite);
+    ASSERT_GE(h, 0);
+    // Writes land at the current position even on a handle opened for appending.
+    EXPECT_EQ(krnSeek(h, 2, krnSeekSet), 2);
+    EXPECT_EQ(krnWrite(h, "XY", 2), 2);
+    krnClose(h);
+    const testsupport::Bytes content = testsupport::readFileBytes(path);
+    EXPECT_EQ(std::string(content.begin(), content.end()), "abXYef");
+}
+
+TEST_F(KernelFiles, RefusesWhatCannotBeOpenedOrRead) {
+    EXPECT_LT(krnOpen(nullptr, krnOpenForReading, krnModeRead), 0);
+    EXPECT_LT(krnOpen("/nonexistent/file.tif", krnOpenForReading, krnModeRead), 0);
+    EXPECT_LT(krnOpen(testsupport::tempDirectory().c_str(), krnOpenForReading, krnModeRead), 0);
+    uint8_t b;
+    EXPECT_LT(krnRead(-1, &b, 1), 1);
+    EXPECT_LT(krnWrite(-1, &b, 1), 1);
+    EXPECT_EQ(krnSeek(-1, 0, krnSeekSet), -1);
+}
+
+TEST_F(KernelFiles, FaultPlanFailsTheNthCallOnceOrFromThenOn) {
+    const std::string path = testsupport::writeTempFile("kernel-faults.bin", testsupport::Bytes(64, 7));
+    const int32_t h = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
+    ASSERT_GE(h, 0);
+    uint8_t buffer[16];
+    krnTestReset();
+    krnTestFailCall(KrnCall::read, 2, false);
+    EXPECT_EQ(krnRead(h, buffer, 4), 4);
+    EXPECT_EQ(krnRead(h, buffer, 4), -1);
+    EXPECT_EQ(krnRead(h, buffer, 4), 4);
+    krnTestReset();
+    krnTestFailCall(KrnCall::seek, 1, true);
+    EXPECT_EQ(krnSeek(h, 0, krnSeekSet), -1);
+    EXPECT_EQ(krnSeek(h, 0, krnSeekSet), -1);
+    krnTestReset();
+    krnTestShortTransfer(KrnCall::read, 1, 3, false);
+    EXPECT_EQ(krnSeek(h, 0, krnSeekSet), 0);
+    EXPECT_EQ(krnRead(h, buffer, 8), 3);
+    EXPECT_EQ(krnRead(h, buffer, 8), 8);
+    EXPECT_EQ(krnTestCallCount(KrnCall::read), 2);
+    krnTestReset();
+    krnTestFailCall(KrnCall::alloc, 1, false);
+    EXPECT_EQ(krnAlloc(16), nullptr);
+    void* block = krnAlloc(16);
+    EXPECT_NE(block, nullptr);
+    krnFree(block);
+    krnClose(h);
+}
+
+TEST_F(KernelFiles, BlocksAreCountedUntilFreed) {
+    const int64_t before = krnTestAccount().liveBlocks;
+    void* a = krnAlloc(0);  // a zero-byte request still gets a block
+    void* b = krnAllocEx(36, 1);
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(b, nullptr);
+    EXPECT_EQ(krnAlloc(-1), nullptr);
+    EXPECT_EQ(krnTestAccount().liveBlocks, before + 2);
+    krnFree(a);
+    krnFree(b);
+    krnFree(nullptr);
+    EXPECT_EQ(krnTestAccount().liveBlocks, before);
+}
+
+}  // namespace
