@@ -1,0 +1,3 @@
+#include "commands.h"
+
+int runLoad(const Arguments&) { return usageError("load is not available yet"); }
