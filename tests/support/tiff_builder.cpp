@@ -19,6 +19,17 @@ TiffBuilder& TiffBuilder::page() {
     return *this;
 }
 
+// A typed setter replaces an earlier entry of the same tag; rawEntry always appends.
+void TiffBuilder::put(const Entry& entry) {
+    for (Entry& e : current().entries) {
+        if (e.tag == entry.tag) {
+            e = entry;
+            return;
+        }
+    }
+    current().entries.push_back(entry);
+}
+
 TiffBuilder::Directory& TiffBuilder::current() {
     if (directories_.empty()) directories_.emplace_back();
     return directories_.back();
@@ -46,7 +57,7 @@ TiffBuilder& TiffBuilder::shorts(uint16_t tag, const std::vector<uint32_t>& valu
     } else {
         e.outOfLineBytes = raw;
     }
-    current().entries.push_back(e);
+    put(e);
     return *this;
 }
 
@@ -55,14 +66,14 @@ TiffBuilder& TiffBuilder::longs(uint16_t tag, const std::vector<uint32_t>& value
     for (uint32_t v : values) append(raw, u32(v));
     Entry e{tag, tLong, uint32_t(values.size()), values.size() <= 1, 0, raw, -1};
     if (e.inlineValue) e.outOfLineBytes.resize(4, 0);
-    current().entries.push_back(e);
+    put(e);
     return *this;
 }
 
 TiffBuilder& TiffBuilder::rational(uint16_t tag, uint32_t numerator, uint32_t denominator) {
     Bytes raw = u32(numerator);
     append(raw, u32(denominator));
-    current().entries.push_back(Entry{tag, tRational, 1, false, 0, raw, -1});
+    put(Entry{tag, tRational, 1, false, 0, raw, -1});
     return *this;
 }
 
@@ -70,7 +81,7 @@ TiffBuilder& TiffBuilder::ascii(uint16_t tag, const std::string& text) {
     Bytes raw(text.begin(), text.end());
     raw.push_back(0);
     // Texts go out of line always, as this filter's own writer stores them.
-    current().entries.push_back(Entry{tag, tAscii, uint32_t(raw.size()), false, 0, raw, -1});
+    put(Entry{tag, tAscii, uint32_t(raw.size()), false, 0, raw, -1});
     return *this;
 }
 
@@ -80,7 +91,7 @@ TiffBuilder& TiffBuilder::rawEntry(uint16_t tag, uint16_t type, uint32_t count, 
 }
 
 TiffBuilder& TiffBuilder::outOfLine(uint16_t tag, uint16_t type, uint32_t count, const Bytes& valueBytes) {
-    current().entries.push_back(Entry{tag, type, count, false, 0, valueBytes, -1});
+    put(Entry{tag, type, count, false, 0, valueBytes, -1});
     return *this;
 }
 
@@ -91,7 +102,7 @@ TiffBuilder& TiffBuilder::strips(const std::vector<Bytes>& blobs) {
     for (const Bytes& b : blobs) counts.push_back(uint32_t(b.size()));
     Entry offsets{273, tLong, uint32_t(blobs.size()), blobs.size() <= 1, 0, Bytes(4 * blobs.size(), 0), 0};
     if (offsets.inlineValue) offsets.outOfLineBytes.resize(4, 0);
-    d.entries.push_back(offsets);
+    put(offsets);
     longs(279, counts);
     return *this;
 }

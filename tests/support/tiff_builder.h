@@ -19,6 +19,7 @@ public:
     // Starts the next directory; tags below go into it.
     TiffBuilder& page();
 
+    // Typed setters replace an earlier entry of the same tag in the directory; rawEntry appends.
     TiffBuilder& shorts(uint16_t tag, const std::vector<uint32_t>& values);
     TiffBuilder& longs(uint16_t tag, const std::vector<uint32_t>& values);
     TiffBuilder& rational(uint16_t tag, uint32_t numerator, uint32_t denominator);
@@ -70,6 +71,7 @@ private:
     };
     Bytes layout(std::vector<uint32_t>* directoryOffsets) const;
     Directory& current();
+    void put(const Entry& entry);
 
     char byteOrder_;
     std::vector<Directory> directories_;

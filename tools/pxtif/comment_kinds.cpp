@@ -1,0 +1,20 @@
+#include "comment_kinds.h"
+
+namespace {
+
+// In the order of the filter's kinds 0 to 9: Artist, Copyright, DateTime, ImageDescription,
+// HostComputer, Make, Model, DocumentName, PageName, Software.
+constexpr const char* kindNames[10] = {"artist", "copyright", "datetime", "description", "host",
+                                       "make",   "model",     "document", "pagename",    "software"};
+
+}  // namespace
+
+int32_t parseCommentKind(const std::string& text) {
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
+    for (int32_t kind = 0; kind < 10; ++kind) {
+        if (text == kindNames[kind]) return kind;
+    }
+    return -1;
+}
+
+const char* commentKindName(int32_t kind) { return kind >= 0 && kind < 10 ? kindNames[kind] : "?"; }
