@@ -1,0 +1,28 @@
+# Installs the Debian packages a job needs, or tells how to. Sourced by the job scripts.
+#   ensure_packages pkg...   returns when all are installed; as root installs exactly the missing
+#                            ones with apt-get; otherwise prints the install line and exits 1.
+ensure_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get install -y "${missing[@]}" || { apt-get update && apt-get install -y "${missing[@]}"; } || exit 1
+    else
+        echo "missing Debian packages; install them with:"
+        echo "  sudo apt-get install -y ${missing[*]}"
+        exit 1
+    fi
+}
+
+# What building the libraries and the pxtif program needs.
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev)
+# What the whole test suite needs besides: GoogleTest, the libtiff peer and its tools, Pillow for
+# writing test inputs, and the 32-bit toolchain for the x86 build.
+TEST_PACKAGES=(googletest libgtest-dev libtiff-dev libtiff-tools python3 python3-pil g++-multilib)
