@@ -8,6 +8,10 @@ endfunction()
 
 function(pxtif_test_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # g++ 12 reports false -Wrestrict overlaps inside std::string concatenation at -O3.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(PXTIF_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
