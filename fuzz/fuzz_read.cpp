@@ -1,0 +1,96 @@
+// Fuzz target for the read side: every input is written to a file and described, queried for its
+// texts and loaded page by page. Any crash, sanitizer report, leaked block or open handle is a find.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pxtif/filter.h"
+#include "pxtif/testing/kernel_testing.h"
+
+namespace {
+
+struct Sink {
+    std::vector<uint8_t> pixels;
+};
+
+int32_t acceptRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
+    auto* sink = reinterpret_cast<Sink*>(userData);
+    // Touch every byte the filter says it handed over, so that a short buffer shows.
+    const int64_t bytes = rowCount == 1 ? bitmap->bytesPerLine : int64_t{rowCount} * bitmap->bytesPerLine;
+    for (int64_t i = 0; i < bytes && i < int64_t{1} << 20; ++i) sink->pixels[static_cast<size_t>(i) % sink->pixels.size()] ^= rows[i];
+    return 1;
+}
+
+int32_t tiffByMagic(const char*, int32_t* formatCode) {
+    *formatCode = tiffFormatCode;
+    return 1;
+}
+
+const std::string& inputPath() {
+    static const std::string path = "/tmp/pxtif-fuzz-" + std::to_string(getpid()) + ".tif";
+    return path;
+}
+
+void check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_read: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FILE* file = std::fopen(inputPath().c_str(), "wb");
+    if (file == nullptr) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    const KrnAccount before = krnTestAccount();
+
+    for (int32_t page : {1, 2, 3, INT32_MAX}) {
+        const int32_t handle = krnOpen(inputPath().c_str(), krnOpenForReading, krnModeRead);
+        if (handle < 0) return 0;
+        ImageInfo info{};
+        InfoBlock request{};
+        request.fileHandle = handle;
+        request.info = &info;
+        request.pageNumber = page;
+        const int32_t described = fltInfo(&request);
+        krnClose(handle);
+        if (described != 1 || page == INT32_MAX) continue;
+
+        // Load only pages of a size a host would take on.
+        if (info.width <= 0 || info.height <= 0 || int64_t{info.width} * info.height > (int64_t{1} << 22)) continue;
+        HostBitmap bitmap{};
+        bitmap.bitsPerPixel = info.bitsPerPixel == 12 ? 8 : info.bitsPerPixel;
+        Sink sink{std::vector<uint8_t>(4096)};
+        LoadBlock load{};
+        load.fileName = inputPath().c_str();
+        load.bitmap = &bitmap;
+        load.rowCallback = acceptRows;
+        load.userData = reinterpret_cast<uintptr_t>(&sink);
+        load.pageNumber = page;
+        fltLoad(&load);
+    }
+    for (int32_t kind = 0; kind < commentKindCount; ++kind) {
+        char text[64];
+        CommentBlock request{};
+        request.fileName = inputPath().c_str();
+        request.kind = kind;
+        request.textBuffer = text;
+        request.textBufferSize = sizeof text;
+        request.pageNumber = 2;
+        request.formatQuery = tiffByMagic;
+        fltComment(&request);
+    }
+
+    const KrnAccount after = krnTestAccount();
+    check(after.liveBlocks == before.liveBlocks, "a block was not released");
+    check(after.openHandles == before.openHandles, "a file was not closed");
+    check(after.badCloses == before.badCloses, "a file was closed twice");
+    return 0;
+}
