@@ -1,0 +1,43 @@
+#include "filter/tiff/directory_chain.h"
+
+#include "filter/common/byte_order.h"
+#include "filter/common/checked_math.h"
+#include "pxtif/kernel.h"
+
+namespace {
+
+constexpr int32_t headerBytes = 8;
+constexpr int64_t trailingBytesNotFollowed = 64;
+constexpr int64_t entryBytes = 12;
+
+}  // namespace
+
+int32_t readDirectoryLink(int32_t handle, const TiffCursor& cursor, int32_t fileSize, int32_t* link) {
+    uint8_t bytes[4];
+    if (krnRead(handle, bytes, 4) != 4) return 0;
+    const auto value = static_cast<int32_t>(pxtif::readU32(bytes, cursor.byteOrder));
+    if (value <= headerBytes) return 0;
+    if (value >= int64_t{fileSize} - trailingBytesNotFollowed) return 0;
+    *link = value;
+    return 1;
+}
+
+int32_t enterDirectory(int32_t handle, TiffCursor* cursor, int32_t link) {
+    if (krnSeek(handle, link, krnSeekSet) != link) return 0;
+    cursor->directoryOffset = link;
+    uint8_t count[2];
+    if (krnRead(handle, count, 2) != 2) return 0;
+    cursor->entryCount = static_cast<int16_t>(pxtif::readU16(count, cursor->byteOrder));
+    return 1;
+}
+
+int32_t nextDirectory(int32_t handle, TiffCursor* cursor, int32_t fileSize) {
+    int32_t link = 0;
+    if (!readDirectoryLink(handle, *cursor, fileSize, &link)) return 0;
+    return enterDirectory(handle, cursor, link);
+}
+
+int32_t directoryLinkPosition(const TiffCursor& cursor, int32_t* position) {
+    const int64_t at = int64_t{cursor.directoryOffset} + 2 + entryBytes * directoryEntryCount(cursor);
+    return pxtif::checkedNarrow(at, position) ? 1 : 0;
+}

@@ -1,0 +1,306 @@
+#include "filter/tiff/directory_decoder.h"
+
+#include <algorithm>
+
+#include "filter/common/byte_order.h"
+#include "filter/common/checked_math.h"
+#include "filter/common/kernel_guards.h"
+#include "filter/tiff/out_of_line_values.h"
+#include "filter/tiff/strip_tables.h"
+#include "pxtif/kernel.h"
+
+using pxtif::checkedAdd;
+using pxtif::checkedMul;
+using pxtif::checkedNarrow;
+using pxtif::readU16;
+using pxtif::readU32;
+
+namespace {
+
+constexpr int32_t entryBytes = 12;
+constexpr uint16_t typeShort = 3;
+constexpr uint16_t typeLong = 4;
+constexpr uint16_t typeRational = 5;
+constexpr uint32_t unitCentimetre = 3;
+
+enum Tag : uint16_t {
+    imageWidth = 256,
+    imageLength = 257,
+    bitsPerSample = 258,
+    compressionTag = 259,
+    photometricTag = 262,
+    fillOrderTag = 266,
+    stripOffsetsTag = 273,
+    orientation = 274,
+    samplesPerPixelTag = 277,
+    rowsPerStripTag = 278,
+    stripByteCountsTag = 279,
+    xResolutionTag = 282,
+    yResolutionTag = 283,
+    planarConfiguration = 284,
+    t4OptionsTag = 292,
+    t6OptionsTag = 293,
+    resolutionUnitTag = 296,
+    grayResponseUnitTag = 290,
+    predictorTag = 317,
+    colorMap = 320,
+    tileWidthTag = 322,
+    tileLength = 323,
+    tileOffsets = 324,
+    tileByteCounts = 325,
+};
+
+// One entry with its value taken by type: SHORT of count 0 or 1 the first 16 bits, SHORT of count 2
+// both halves, everything else (LONG, RATIONAL, longer SHORT lists) the 32-bit field.
+struct Entry {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    uint32_t value;
+    uint32_t second;
+};
+
+// Working values of one decoding.
+struct Decoding {
+    int32_t handle;
+    char byteOrder;
+    bool fullMode;
+    TiffDirectory* directory;
+    uint32_t sampleBits;
+    uint32_t resolutionUnit;
+    int32_t offsetsHeld;  // values in stripOffsets
+    int32_t countsHeld;   // values in stripByteCounts
+};
+
+bool takeEntry(const uint8_t* bytes, char byteOrder, Entry* entry) {
+    entry->tag = readU16(bytes, byteOrder);
+    entry->type = readU16(bytes + 2, byteOrder);
+    entry->count = readU32(bytes + 4, byteOrder);
+    entry->second = 0;
+    if (entry->type == typeShort) {
+        entry->value = entry->count <= 2 ? readU16(bytes + 8, byteOrder) : readU32(bytes + 8, byteOrder);
+        if (entry->count == 2) entry->second = readU16(bytes + 10, byteOrder);
+        return true;
+    }
+    if (entry->type == typeLong || entry->type == typeRational) {
+        entry->value = readU32(bytes + 8, byteOrder);
+        return true;
+    }
+    return false;  // BYTE, ASCII and every other type carry nothing this filter reads
+}
+
+void startValues(TiffDirectory* d) {
+    d->width = -1;
+    d->height = -1;
+    d->bitsPerPixel = 1;
+    d->compression = 1;
+    d->stripOffsets = nullptr;
+    d->stripByteCounts = nullptr;
+    d->stripCount = 0;
+    d->samplesPerPixel = 1;
+    d->rowsPerStrip = 0;
+    d->colorMapEntries = 0;
+    d->paletteColors = 0;
+    d->photometric = defaultPhotometric;
+    d->planarConfig = 1;
+    d->viewPerspective = 0;
+    d->predictor = 1;
+    d->t4Options = 0;
+    d->t6Options = 0;
+    d->fillOrder = 1;
+    d->xResolution = 0;
+    d->yResolution = 0;
+    d->grayResponseUnit = 0;
+    d->tileWidth = -1;
+}
+
+uint32_t sampleDepth(uint32_t bits) { return bits == 0 ? 8 : bits; }
+
+// BitsPerSample of two or more samples: the sum of the depths, a depth of 0 counting as 8.
+bool applyBitDepthList(Decoding* work, const Entry& entry, uint32_t* sum) {
+    uint64_t total = 0;
+    if (entry.type == typeShort && entry.count == 2) {
+        total = sampleDepth(entry.value) + sampleDepth(entry.second);
+    } else {
+        const int32_t valueBytes = entry.type == typeShort ? 2 : 4;
+        if (!seekToValues(work->handle, entry.value, int64_t{entry.count} * valueBytes,
+                          work->directory->fileSize))
+            return false;
+        // Read in chunks; the list lies in the file, so its length is bounded by the file's size.
+        uint8_t chunk[256];
+        uint32_t left = entry.count;
+        while (left > 0) {
+            const uint32_t values = std::min<uint32_t>(left, sizeof chunk / 4);
+            const auto bytes = static_cast<int32_t>(values) * valueBytes;
+            if (krnRead(work->handle, chunk, bytes) != bytes) return false;
+            for (uint32_t i = 0; i < values; ++i) {
+                const uint32_t bits = valueBytes == 2 ? readU16(chunk + 2 * i, work->byteOrder)
+                                                      : readU32(chunk + 4 * i, work->byteOrder);
+                total += sampleDepth(bits);
+            }
+            left -= values;
+        }
+    }
+    // The sum must be a depth the record can hold; at most 2^30 values of at most 2^32 fit in 64 bits.
+    int32_t depth = 0;
+    if (!checkedNarrow(total, &depth)) return false;
+    if (depth == 15) depth = 16;  // 5-5-5 RGB is stored in 16-bit words
+    *sum = static_cast<uint32_t>(depth);
+    return true;
+}
+
+bool applyBitsPerSample(Decoding* work, const Entry& entry) {
+    uint32_t bits = entry.value;
+    if (entry.count >= 2 && !applyBitDepthList(work, entry, &bits)) return false;
+    work->sampleBits = bits;
+    work->directory->bitsPerPixel = static_cast<int32_t>(bits);
+    return true;
+}
+
+// XResolution or YResolution: numerator / denominator, kept as it was for a denominator of 0.
+bool applyRational(Decoding* work, const Entry& entry, uint32_t* field) {
+    uint8_t bytes[8];
+    if (!readValuesAt(work->handle, entry.value, bytes, 8, work->directory->fileSize)) return false;
+    const uint32_t numerator = readU32(bytes, work->byteOrder);
+    const uint32_t denominator = readU32(bytes + 4, work->byteOrder);
+    if (denominator != 0) *field = numerator / denominator;
+    return true;
+}
+
+bool applyStripTable(Decoding* work, const Entry& entry, uint32_t** table, int32_t* held) {
+    TiffDirectory* d = work->directory;
+    // The tag that comes last decides the count; it must be one the record can hold.
+    if (!checkedNarrow(entry.count, &d->stripCount)) return false;
+    const StripTableEntry tableEntry{entry.type, entry.count, entry.value, entry.second};
+    return readStripTable(work->handle, work->byteOrder, d->fileSize, tableEntry, table, held) == 1;
+}
+
+void applyColorMap(TiffDirectory* d, const Entry& entry) {
+    d->colorMapOffset = entry.value;
+    d->colorMapEntries = static_cast<int32_t>(entry.type == typeShort ? entry.count % 65536 : entry.count);
+    d->paletteColors = d->colorMapEntries / 3;
+    if (d->paletteColors == 0) d->colorMapEntries = 0;
+}
+
+// Tags that describe the image as a whole, applied in both modes. Returns false when the decoding
+// fails; *known tells whether the tag belonged here.
+bool applyHeaderTag(Decoding* work, const Entry& entry, bool* known) {
+    TiffDirectory* d = work->directory;
+    const uint32_t v = entry.value;
+    *known = true;
+    switch (entry.tag) {
+        case imageWidth:
+            d->width = static_cast<int32_t>(v);
+            d->tileWidth = static_cast<int32_t>(v);
+            return true;
+        case imageLength: d->height = static_cast<int32_t>(v); return true;
+        case bitsPerSample: return applyBitsPerSample(work, entry);
+        case compressionTag:
+            d->compression = static_cast<int32_t>(v);
+            if (v == 2 || v == 3 || v == 4) {  // the CCITT codings are bilevel
+                work->sampleBits = 1;
+                d->bitsPerPixel = 1;
+            }
+            return v != 6;  // old-style JPEG cannot be read
+        case orientation: d->viewPerspective = (v == 3 || v == 4 || v == 7 || v == 8) ? 2 : 0; return true;
+        case samplesPerPixelTag: d->samplesPerPixel = static_cast<int32_t>(v); return true;
+        case xResolutionTag: return applyRational(work, entry, &d->xResolution);
+        case yResolutionTag: return applyRational(work, entry, &d->yResolution);
+        case grayResponseUnitTag: d->grayResponseUnit = v; return true;
+        case resolutionUnitTag: work->resolutionUnit = v; return true;
+        default: *known = false; return true;
+    }
+}
+
+// Tags needed to decode the pixels, applied in the full mode only.
+bool applyPixelTag(Decoding* work, const Entry& entry) {
+    TiffDirectory* d = work->directory;
+    const uint32_t v = entry.value;
+    switch (entry.tag) {
+        case photometricTag: d->photometric = v; return true;
+        case fillOrderTag: d->fillOrder = v; return true;
+        case stripOffsetsTag:
+        case tileOffsets: return applyStripTable(work, entry, &d->stripOffsets, &work->offsetsHeld);
+        case rowsPerStripTag:
+        case tileLength: d->rowsPerStrip = static_cast<int32_t>(v); return true;
+        case stripByteCountsTag:
+        case tileByteCounts: return applyStripTable(work, entry, &d->stripByteCounts, &work->countsHeld);
+        case planarConfiguration: d->planarConfig = v; return true;
+        case t4OptionsTag: d->t4Options = v; return true;
+        case t6OptionsTag: d->t6Options = v; return true;
+        case predictorTag: d->predictor = v; return true;
+        case colorMap: applyColorMap(d, entry); return true;
+        case tileWidthTag: d->tileWidth = static_cast<int32_t>(v); return true;
+        default: return true;
+    }
+}
+
+bool applyEntries(Decoding* work, const uint8_t* entries, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        Entry entry{};
+        if (!takeEntry(entries + i * entryBytes, work->byteOrder, &entry)) continue;
+        bool known = false;
+        if (!applyHeaderTag(work, entry, &known)) return false;
+        if (!known && work->fullMode && !applyPixelTag(work, entry)) return false;
+    }
+    return true;
+}
+
+// Pixels per centimetre to whole dots per inch, rounded to the nearest.
+bool centimetresToInches(uint32_t* resolution) {
+    int32_t scaled = 0;
+    if (!checkedMul(static_cast<int32_t>(*resolution), 254, &scaled) || !checkedAdd(scaled, 50, &scaled))
+        return false;
+    *resolution = static_cast<uint32_t>(scaled / 100);
+    return true;
+}
+
+bool finish(Decoding* work) {
+    TiffDirectory* d = work->directory;
+    if (d->samplesPerPixel > 1 && work->sampleBits <= 8 &&
+        !checkedMul(d->samplesPerPixel, static_cast<int32_t>(work->sampleBits), &d->bitsPerPixel))
+        return false;
+    if (work->fullMode) {
+        if (d->stripByteCounts == nullptr && !makeDefaultByteCounts(d, &work->countsHeld)) return false;
+        // Readers walk stripCount entries of both tables: never more than either holds.
+        d->stripCount = std::min({d->stripCount, work->offsetsHeld, work->countsHeld});
+    }
+    return true;
+}
+
+bool convertResolution(Decoding* work) {
+    TiffDirectory* d = work->directory;
+    if (d->width == -1 || d->height == -1 || work->resolutionUnit != unitCentimetre) return true;
+    return centimetresToInches(&d->xResolution) && centimetresToInches(&d->yResolution);
+}
+
+}  // namespace
+
+int32_t decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode) {
+    startValues(directory);
+    Decoding work{handle, cursor->byteOrder, fullMode != 0, directory, 8, 2, 0, 0};
+
+    const int32_t count = directoryEntryCount(*cursor);
+    const int32_t bytes = count * entryBytes;
+    // The entries must lie in the file before memory is asked for them.
+    if (!pxtif::spanInFile(int64_t{cursor->directoryOffset} + 2, bytes, directory->fileSize)) return 0;
+    pxtif::KrnBlock entries;
+    if (count > 0) {
+        entries.reset(krnAlloc(bytes));
+        if (!entries || krnRead(handle, entries.get(), bytes) != bytes) return 0;
+    }
+    const int32_t linkPosition = krnSeek(handle, 0, krnSeekCurrent);
+
+    // The walk reads the next link where decoding leaves the position, so it must land there.
+    const bool decoded = linkPosition >= 0 && applyEntries(&work, entries.get(), count) && finish(&work) &&
+                         krnSeek(handle, linkPosition, krnSeekSet) == linkPosition && convertResolution(&work);
+    if (!decoded) {
+        releaseStripTables(directory);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t decodeFullDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory) {
+    return decodeDirectory(handle, cursor, directory, 1);
+}

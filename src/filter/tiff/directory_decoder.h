@@ -1,0 +1,17 @@
+// Decoding of one image file directory into a TiffDirectory.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/tiff/tiff_cursor.h"
+#include "filter/tiff/tiff_directory.h"
+
+// Decodes the directory named by cursor; the file position must be on its first entry, as
+// readHeader and nextDirectory leave it. fullMode 0 reads only what describes the image as a whole
+// and never allocates tables; any other value also reads what decoding the pixels needs, strip
+// tables included, which then belong to the caller (release them with releaseStripTables). Expects
+// directory->fileSize to hold the file's size. 1 on success, with the position on the directory's
+// link; 0 on failure, with both tables null and nothing of the decoding left allocated.
+int32_t decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode);
+
+int32_t decodeFullDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory);

@@ -1,0 +1,11 @@
+// The 8-byte TIFF header: byte order, the version 42 and the first directory.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/tiff/tiff_cursor.h"
+
+// Checks the header at the current position (the caller has sought to 0), then moves to the first
+// directory and reads its entry count. 1 leaves the position on the first entry; 0 for a header
+// that is short, of another byte order or version, or whose first directory cannot be reached.
+int32_t readHeader(int32_t handle, TiffCursor* cursor);

@@ -1,0 +1,71 @@
+#include "filter/tiff/page_walk.h"
+
+#include "filter/tiff/directory_chain.h"
+#include "filter/tiff/directory_decoder.h"
+#include "filter/tiff/header_reader.h"
+#include "filter/tiff/strip_tables.h"
+#include "filter/tiff/visited_directories.h"
+#include "pxtif/kernel.h"
+
+namespace {
+
+enum Step : int32_t { stepped = 1, chainEnded = 0, noMemory = -1 };
+
+// One page further: follow the link, decode the directory into a scratch record, and take it only
+// when it decoded. The cursor and directory are unchanged unless the step succeeds.
+int32_t stepToNextPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,
+                       VisitedDirectories* visited) {
+    int32_t link = 0;
+    if (!readDirectoryLink(handle, *cursor, directory->fileSize, &link)) return chainEnded;
+    if (visitedContains(*visited, link)) return chainEnded;
+    if (visitedAdd(visited, link) < 0) return noMemory;
+
+    TiffCursor next = *cursor;
+    if (!enterDirectory(handle, &next, link)) return chainEnded;
+    TiffDirectory scratch = *directory;  // carries the fields decoding leaves alone
+    if (!decodeDirectory(handle, &next, &scratch, fullMode)) return chainEnded;
+    releaseStripTables(directory);
+    *directory = scratch;
+    *cursor = next;
+    return stepped;
+}
+
+}  // namespace
+
+int32_t walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t pageNumber,
+                   int32_t fullMode, int32_t* describedPage) {
+    directory->fileSize = krnSeek(handle, 0, krnSeekEnd);
+    krnSeek(handle, 0, krnSeekSet);
+    if (!readHeader(handle, cursor)) return 0;
+    if (!decodeDirectory(handle, cursor, directory, fullMode)) return 0;
+
+    VisitedDirectories visited;
+    visitedAdd(&visited, cursor->directoryOffset);  // the first offset always fits the inline table
+    int32_t page = 1;
+    while (page < pageNumber) {
+        const int32_t step = stepToNextPage(handle, cursor, directory, fullMode, &visited);
+        if (step == noMemory) {
+            releaseStripTables(directory);
+            return -1;
+        }
+        if (step == chainEnded) break;
+        ++page;
+    }
+    *describedPage = page;
+    return 1;
+}
+
+int32_t walkToLastDirectory(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,
+                            int32_t* linkPosition) {
+    VisitedDirectories visited;
+    visitedAdd(&visited, cursor->directoryOffset);
+    for (;;) {
+        const int32_t step = stepToNextPage(handle, cursor, directory, fullMode, &visited);
+        if (step == noMemory) {
+            releaseStripTables(directory);
+            return -1;
+        }
+        if (step == chainEnded) break;
+    }
+    return directoryLinkPosition(*cursor, linkPosition);
+}

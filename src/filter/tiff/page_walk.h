@@ -1,0 +1,31 @@
+// Walking a file's pages: from the header along the directory chain, decoding each directory
+// reached. One walk serves the information query, the load and the save side's search for the
+// last directory, so that they all agree on which page a file's n-th page is.
+//
+// The walk never loops: a link to a directory it has already reached ends the chain, like a link
+// of 0. When a later directory is reached but does not decode, the chain ends on the page before,
+// whose decoded record (strip tables included) is kept; the failed page leaves nothing allocated.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/tiff/tiff_cursor.h"
+#include "filter/tiff/tiff_directory.h"
+
+// Sets directory->fileSize (krnSeek to the end), seeks to 0, reads the header and decodes the first
+// directory, then steps on until page pageNumber (counted from 1; 1 or less is the first page) or
+// the end of the chain. fullMode as for decodeDirectory. Results:
+//   1  the cursor and directory describe page *describedPage (pageNumber, or the last page when the
+//      chain ends before it); in full mode the caller owns the strip tables;
+//   0  the header or the first directory cannot be read;
+//  -1  no memory for the record of directories reached (only on chains of more than 64 pages).
+// On 0 and -1 the directory holds no tables.
+int32_t walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t pageNumber,
+                   int32_t fullMode, int32_t* describedPage);
+
+// Goes on from the directory that cursor names and directory holds (decoded, with the file position
+// on its link) to the last directory of the chain. *linkPosition receives the file position of the
+// last directory's link. 1 on success; -1 when no memory is left for the record of directories
+// reached (the directory then holds no tables); 0 when the last link's position cannot be named.
+int32_t walkToLastDirectory(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,
+                            int32_t* linkPosition);
