@@ -1,0 +1,282 @@
+#include "filter/lzw/lzw_decoder.h"
+
+#include <bit>
+#include <cstring>
+
+#include "filter/frame/stream_context.h"
+#include "pxtif/filter.h"
+#include "pxtif/kernel.h"
+
+namespace {
+
+// A loaded stretch longer than this is treated as this long, so that bit offsets stay in 32 bits.
+constexpr uint32_t maxLoadedBytes = 1u << 27;
+
+static_assert(lzwLongestString <= sizeof(LzwDecoder::stack), "the stack holds the longest string");
+
+uint32_t loadedBytes(const TiffDirectory* directory) {
+    if (directory->codeBuffer == nullptr) return 0;
+    return directory->codeBytes < maxLoadedBytes ? directory->codeBytes : maxLoadedBytes;
+}
+
+// Four whole bytes can be read at the next code's byte up to this bit position.
+int32_t bitLimitFor(uint32_t bytes) { return bytes >= 4 ? static_cast<int32_t>((bytes - 4) * 8) : -1; }
+
+uint32_t load32(const uint8_t* bytes) {
+    uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+uint32_t bigEndian32(const uint8_t* bytes) {
+    const uint32_t word = load32(bytes);
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(word);
+    return word;
+}
+
+uint32_t littleEndian32(const uint8_t* bytes) {
+    const uint32_t word = load32(bytes);
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(word);
+    return word;
+}
+
+// The largest nextCode a width serves: the TIFF packing (most significant bit first) widens one code
+// early, the older packing from the least significant bit up does not.
+uint32_t maxCodeFor(uint32_t width, bool lsbFirst) { return (1u << width) - (lsbFirst ? 1u : 2u); }
+
+void resetTable(LzwDecoder* decoder) {
+    decoder->codeWidth = 9;
+    decoder->nextCode = lzwFirstEntry;
+    decoder->maxCode = maxCodeFor(9, (decoder->flags & lzwLsbFirst) != 0);
+    decoder->previousCode = -1;
+}
+
+// Moves the unread bytes (at most four) to the front of the context's buffer and reads on behind them.
+void refillCodeBuffer(TiffDirectory* directory, LzwDecoder* decoder) {
+    const uint32_t bytes = loadedBytes(directory);
+    const uint32_t consumed = static_cast<uint32_t>(decoder->bitPosition) >> 3;
+    const uint32_t carry = bytes - consumed;
+    ThreadStreamContext* context = currentStreamContext();
+    if (context == nullptr || context->buffer == nullptr || decoder->stripBytesLeft == 0 ||
+        context->bufferSize <= static_cast<int32_t>(carry)) {
+        decoder->flags |= lzwInputExhausted;
+        return;
+    }
+    uint8_t* buffer = context->buffer;
+    if (carry > 0) std::memmove(buffer, directory->codeBuffer + consumed, carry);
+    uint32_t wanted = static_cast<uint32_t>(context->bufferSize) - carry;
+    if (wanted > decoder->stripBytesLeft) wanted = decoder->stripBytesLeft;
+    int32_t got = krnRead(context->fileHandle, buffer + carry, static_cast<int32_t>(wanted));
+    if (got <= 0) {
+        got = 0;
+        decoder->flags |= lzwInputExhausted;
+    }
+    const uint32_t delivered = static_cast<uint32_t>(got) < wanted ? static_cast<uint32_t>(got) : wanted;
+    decoder->stripBytesLeft -= delivered;
+    directory->codeBuffer = buffer;
+    directory->codeBytes = carry + delivered;
+    directory->codeBufferLength = directory->codeBytes;
+    decoder->bitPosition &= 7;
+    decoder->bitLimit = bitLimitFor(loadedBytes(directory));
+}
+
+// Writes the string of code (or, for a code not yet defined, the previous string and its first byte)
+// so that it ends just before end; returns its first byte. The chain is strictly decreasing.
+inline uint32_t writeStringBefore(uint8_t* end, uint32_t code, int32_t tailByte, const uint16_t* prefix,
+                                  const uint8_t* suffix) {
+    uint8_t* p = end;
+    if (tailByte >= 0) *--p = static_cast<uint8_t>(tailByte);
+    while (code >= 256) {
+        *--p = suffix[code];
+        code = prefix[code];
+    }
+    *--p = static_cast<uint8_t>(code);
+    return code;
+}
+
+template <bool lsbFirst>
+void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, uint8_t* const end) {
+    // Streams of the older packing never grow past 12 bits: their table ends at 4095.
+    constexpr uint32_t maxWidth = lsbFirst ? 12 : 13;
+    const uint8_t* input = directory->codeBuffer;
+    int32_t bitPosition = decoder->bitPosition;
+    int32_t bitLimit = decoder->bitLimit;
+    uint32_t width = decoder->codeWidth;
+    uint32_t mask = (1u << width) - 1;
+    uint32_t maxCode = decoder->maxCode;
+    uint32_t nextCode = decoder->nextCode;
+    int32_t previousCode = decoder->previousCode;
+    int32_t firstByte = decoder->firstByte;
+    uint16_t* const prefix = decoder->prefixTable;
+    uint16_t* const lengths = decoder->lengthTable;
+    uint8_t* const suffix = decoder->suffixTable;
+
+    while (out < end) {
+        uint32_t code;
+        if (bitPosition <= bitLimit) {
+            const uint8_t* at = input + (bitPosition >> 3);
+            const uint32_t shift = static_cast<uint32_t>(bitPosition) & 7;
+            if constexpr (lsbFirst) {
+                code = (littleEndian32(at) >> shift) & mask;
+            } else {
+                code = (bigEndian32(at) << shift) >> (32 - width);
+            }
+            bitPosition += static_cast<int32_t>(width);
+        } else {
+            decoder->bitPosition = bitPosition;
+            decoder->codeWidth = static_cast<uint16_t>(width);
+            code = lzwNextCode(directory, decoder);
+            input = directory->codeBuffer;
+            bitPosition = decoder->bitPosition;
+            bitLimit = decoder->bitLimit;
+        }
+
+        if (code - lzwClearCode < 2) {
+            if (code == lzwEndCode) {
+                decoder->flags |= lzwEndOfData;
+                break;
+            }
+            width = 9;
+            mask = (1u << width) - 1;
+            maxCode = maxCodeFor(width, lsbFirst);
+            nextCode = lzwFirstEntry;
+            previousCode = -1;
+            continue;
+        }
+        if (previousCode < 0) {
+            // The first code after a clear (or of a strip that opens without one) stands for a byte.
+            firstByte = static_cast<int32_t>(code & 0xFF);
+            previousCode = firstByte;
+            *out++ = static_cast<uint8_t>(firstByte);
+            continue;
+        }
+
+        // A code not yet defined can only be the entry about to be defined: the previous string and
+        // its own first byte. Codes beyond it are malformed and are read the same way.
+        const bool defined = code < nextCode;
+        const uint32_t walkFrom = defined ? code : static_cast<uint32_t>(previousCode);
+        const int32_t tailByte = defined ? -1 : firstByte;
+        const uint32_t length = defined ? lengths[code] : lengths[previousCode] + 1u;
+        uint32_t first;
+        if (length <= static_cast<uint32_t>(end - out)) {
+            out += length;
+            first = writeStringBefore(out, walkFrom, tailByte, prefix, suffix);
+        } else {
+            uint8_t* const stackEnd = decoder->stack + sizeof decoder->stack;
+            first = writeStringBefore(stackEnd, walkFrom, tailByte, prefix, suffix);
+            const uint32_t room = static_cast<uint32_t>(end - out);
+            std::memcpy(out, stackEnd - length, room);
+            out = end;
+            decoder->stackTop = length - room;
+            decoder->flags |= lzwPendingOutput;
+        }
+
+        if (nextCode < lzwTableEnd) {
+            prefix[nextCode] = static_cast<uint16_t>(previousCode);
+            suffix[nextCode] = static_cast<uint8_t>(first);
+            lengths[nextCode] = static_cast<uint16_t>(lengths[previousCode] + 1u);
+            previousCode = static_cast<int32_t>(defined ? code : nextCode);
+            ++nextCode;
+            if (nextCode > maxCode && width < maxWidth) {
+                ++width;
+                mask = (1u << width) - 1;
+                maxCode = maxCodeFor(width, lsbFirst);
+            }
+        } else if (defined) {
+            previousCode = static_cast<int32_t>(code);
+        }
+        firstByte = static_cast<int32_t>(first);
+    }
+
+    if (out < end) std::memset(out, 0, static_cast<size_t>(end - out));
+    decoder->bitPosition = bitPosition;
+    decoder->bitLimit = bitLimit;
+    decoder->codeWidth = static_cast<uint16_t>(width);
+    decoder->maxCode = maxCode;
+    decoder->nextCode = nextCode;
+    decoder->previousCode = previousCode;
+    decoder->firstByte = firstByte;
+}
+
+}  // namespace
+
+int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder, uint32_t stripBytesLeft) {
+    LzwDecoder* d = *decoder;
+    if (d == nullptr) {
+        d = static_cast<LzwDecoder*>(krnAlloc(static_cast<int32_t>(sizeof(LzwDecoder))));
+        if (d == nullptr) return pxNoMemory;
+        *decoder = d;
+        for (uint32_t i = 0; i < 256; ++i) {
+            d->suffixTable[i] = static_cast<uint8_t>(i);
+            d->lengthTable[i] = 1;
+        }
+    }
+    const uint32_t bytes = loadedBytes(directory);
+    const uint8_t* first = directory->codeBuffer;
+    // A strip opens with the clear code: 0x80 when packed from the most significant bit, 0x00 and
+    // an odd byte when packed from the least significant bit.
+    const bool lsbFirst = bytes >= 2 && first[0] == 0 && (first[1] & 1) != 0;
+    d->flags = lsbFirst ? lzwLsbFirst : 0;
+    resetTable(d);
+    d->bitPosition = 0;
+    d->bitLimit = bitLimitFor(bytes);
+    d->firstByte = -1;
+    d->stackTop = 0;
+    d->stripBytesLeft = stripBytesLeft;
+    return pxOk;
+}
+
+uint32_t lzwNextCode(TiffDirectory* directory, LzwDecoder* decoder) {
+    const uint32_t width = decoder->codeWidth;
+    if (decoder->bitPosition > decoder->bitLimit && (decoder->flags & lzwInputExhausted) == 0) {
+        refillCodeBuffer(directory, decoder);
+    }
+    const uint32_t position = static_cast<uint32_t>(decoder->bitPosition);
+    if (uint64_t{position} + width > uint64_t{loadedBytes(directory)} * 8) return lzwEndCode;
+
+    const uint8_t* input = directory->codeBuffer;
+    uint32_t code = 0;
+    if (decoder->bitPosition <= decoder->bitLimit) {
+        const uint32_t shift = position & 7;
+        code = (decoder->flags & lzwLsbFirst) != 0
+                   ? (littleEndian32(input + (position >> 3)) >> shift) & ((1u << width) - 1)
+                   : (bigEndian32(input + (position >> 3)) << shift) >> (32 - width);
+    } else {
+        // Within the last bytes of the strip: bit by bit, touching only loaded bytes.
+        for (uint32_t k = 0; k < width; ++k) {
+            const uint32_t at = position + k;
+            if ((decoder->flags & lzwLsbFirst) != 0) {
+                code |= ((input[at >> 3] >> (at & 7)) & 1u) << k;
+            } else {
+                code = code << 1 | ((input[at >> 3] >> (7 - (at & 7))) & 1u);
+            }
+        }
+    }
+    decoder->bitPosition = static_cast<int32_t>(position + width);
+    return code;
+}
+
+int32_t lzwDecode(TiffDirectory* directory, uint8_t* output, int32_t count, LzwDecoder* decoder) {
+    if (count <= 0) return pxOk;
+    uint8_t* out = output;
+    uint8_t* const end = output + count;
+    if ((decoder->flags & lzwPendingOutput) != 0) {
+        const uint32_t wanted = static_cast<uint32_t>(count);
+        const uint32_t taken = decoder->stackTop < wanted ? decoder->stackTop : wanted;
+        std::memcpy(out, decoder->stack + sizeof decoder->stack - decoder->stackTop, taken);
+        out += taken;
+        decoder->stackTop -= taken;
+        if (decoder->stackTop > 0) return pxOk;
+        decoder->flags &= static_cast<uint16_t>(~lzwPendingOutput);
+    }
+    if ((decoder->flags & lzwEndOfData) != 0) {
+        std::memset(out, 0, static_cast<size_t>(end - out));
+        return pxOk;
+    }
+    if ((decoder->flags & lzwLsbFirst) != 0) {
+        decodeCodes<true>(directory, decoder, out, end);
+    } else {
+        decodeCodes<false>(directory, decoder, out, end);
+    }
+    return pxOk;
+}

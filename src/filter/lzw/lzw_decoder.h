@@ -1,0 +1,60 @@
+// The LZW decoder of compression 5: expands the code stream of one strip or tile, in pieces of any
+// size, refilling its input from the file through the calling thread's stream context.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/tiff/tiff_directory.h"
+
+constexpr uint32_t lzwClearCode = 256;
+constexpr uint32_t lzwEndCode = 257;
+constexpr uint32_t lzwFirstEntry = 258;
+// Codes are at most 13 bits wide; entries are defined up to 8190.
+constexpr uint32_t lzwCodeSpace = 8192;
+constexpr uint32_t lzwTableEnd = 8191;
+
+// Longest string a table of lzwCodeSpace codes can define: every entry is one byte longer than its
+// prefix at most, and the first entry follows the 256 one-byte codes and the two control codes.
+constexpr uint32_t lzwLongestString = lzwTableEnd - lzwFirstEntry + 2;
+
+// LzwDecoder flags.
+constexpr uint16_t lzwPendingOutput = 0x1;  // the tail of the last string waits on the stack
+constexpr uint16_t lzwLsbFirst = 0x2;       // codes packed from the least significant bit up
+constexpr uint16_t lzwEndOfData = 0x4;      // the end code or the end of the strip's bytes was met
+constexpr uint16_t lzwInputExhausted = 0x8;  // no further bytes of the strip can be read
+
+// Refills may read the file up to its end unless the caller names the strip's remaining bytes.
+constexpr uint32_t lzwUnboundedStrip = 0xFFFFFFFF;
+
+// One record per page load. Every table entry below nextCode has been defined since the last clear
+// and names a prefix below itself, so a prefix chain always ends and never reaches a stale entry.
+struct LzwDecoder {
+    int32_t previousCode;  // the code decoded last; -1 after set-up and after a clear
+    uint16_t flags;
+    uint16_t codeWidth;  // 9 to 13 (to 12 when packed from the least significant bit)
+    uint32_t maxCode;    // the largest nextCode the current width serves
+    int32_t bitPosition;  // bit offset of the next code within the directory's codeBuffer
+    int32_t bitLimit;     // the largest bitPosition at which four whole bytes can be read
+    uint32_t nextCode;    // the next entry to define, 258 to 8191
+    int32_t firstByte;    // first byte of the string decoded last; -1 after set-up
+    uint32_t stackTop;    // bytes of the last string still waiting at the end of stack
+    uint32_t stripBytesLeft;  // bytes of the strip that refills may still read from the file
+    uint16_t prefixTable[lzwCodeSpace];
+    uint16_t lengthTable[lzwCodeSpace];  // string length of every defined code
+    uint8_t suffixTable[lzwCodeSpace];
+    uint8_t stack[lzwLongestString];  // a string that does not fit the request, its first byte on top
+};
+
+// Sets the decoder up for the strip whose first directory->codeBytes bytes are in codeBuffer. A null
+// *decoder gets a new record from krnAlloc. stripBytesLeft: bytes of the strip still in the file
+// behind the loaded ones. Returns 1, or -1 when no memory is left.
+int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder,
+                      uint32_t stripBytesLeft = lzwUnboundedStrip);
+
+// Writes exactly count decoded bytes to output (nothing when count is 0 or less) and returns 1. Once
+// the strip's data has ended (its end code, or no more bytes), the rest of every request is zeros.
+int32_t lzwDecode(TiffDirectory* directory, uint8_t* output, int32_t count, LzwDecoder* decoder);
+
+// The next codeWidth-bit code, refilling the code buffer from the file when the loaded bytes run
+// short; the end code when the strip's bytes end before a whole code.
+uint32_t lzwNextCode(TiffDirectory* directory, LzwDecoder* decoder);

@@ -1,0 +1,47 @@
+// The LZW encoder of compression 5: codes a page's rows as one strip, most significant bit first,
+// 9 to 12 bits wide, widening one code early; clears on a full table and when compression falls off.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/tiff/tiff_directory.h"
+
+constexpr int32_t lzwHashSlots = 9001;  // prime, so a probe visits every slot
+constexpr int32_t lzwRatioInterval = 10000;
+constexpr uint32_t lzwEncoderTableFull = 4094;
+// Default size of the output buffer the save driver gives the encoder.
+constexpr int32_t lzwEncodeBufferSize = 61440;
+
+struct LzwEncoder {
+    int32_t currentCode;  // code of the string matched since the last code put out; -1 before a stream
+    uint16_t codeWidth;   // 9 to 12
+    uint32_t maxCode;     // 2^codeWidth - 1
+    int32_t bitPosition;  // bit offset in codeBuffer of the next code
+    int32_t bitLimit;     // no code ends beyond this bit; the buffer is written first
+    uint32_t nextCode;    // 258 after a clear, at most 4094
+    uint32_t checkpoint;  // inputCount at which the compression ratio is looked at next
+    uint32_t ratio;       // best ratio found at a checkpoint since the last clear
+    uint32_t inputCount;  // bytes taken in since the last clear
+    uint32_t outputBits;  // bits put out since the last clear, the clear code after it included
+    int32_t failed;       // a write to the file came short: the stream is abandoned
+    int32_t hashKeys[lzwHashSlots];  // byte * 4096 + prefix code; -1 for an empty slot
+    uint16_t hashCodes[lzwHashSlots];
+};
+
+// Resets the encoder (a null *encoder gets a new record from krnAlloc) for a new stream into the
+// directory's codeBuffer of codeBufferLength bytes. Returns 1, or -1 when no memory is left or the
+// buffer cannot hold a code.
+int32_t lzwEncodeInit(TiffDirectory* directory, LzwEncoder** encoder);
+
+// Codes count bytes; the stream runs on from call to call. Returns 1, or -5 when a write came short.
+int32_t lzwEncode(TiffDirectory* directory, const uint8_t* bytes, int32_t count, LzwEncoder* encoder);
+
+// Puts out the last string and the end code and writes what is left. Returns 1, or -5.
+int32_t lzwEncodeFinish(TiffDirectory* directory, LzwEncoder* encoder);
+
+// Packs one code of codeWidth bits, writing the buffer's whole bytes to the file first when the code
+// would not fit. Returns 1, or -5 when that write came short.
+int32_t lzwPutCode(TiffDirectory* directory, uint32_t code, LzwEncoder* encoder);
+
+// Empties the string table and starts the ratio bookkeeping again.
+void lzwClearTable(LzwEncoder* encoder);
