@@ -1,0 +1,131 @@
+#include "filter/load/mh_decoder.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "filter/frame/stream_context.h"
+#include "filter/load/mh_tables.h"
+#include "pxtif/kernel.h"
+
+namespace pxtif {
+
+namespace {
+
+// The input side of one call, in locals while rows are decoded.
+struct BitInput {
+    const uint8_t* input;
+    int32_t bytesLeft;
+    uint32_t window;
+    int32_t windowBits;
+    bool ended;
+    bool streaming;
+    ThreadStreamContext* context;
+};
+
+// Tops the window up to at least 13 bits. In streaming mode an empty buffer is loaded again from
+// the file; once the input has ended (or outside streaming mode, once the bytes run out) zero bits
+// follow, which match no code.
+inline void fillWindow(BitInput* in) {
+    while (in->windowBits < mhWindowBits) {
+        if (in->bytesLeft <= 0 && in->streaming && !in->ended) {
+            const int32_t got = krnRead(in->context->fileHandle, in->context->buffer, in->context->bufferSize);
+            if (got > 0) {
+                in->input = in->context->buffer;
+                in->bytesLeft = got;
+            } else {
+                in->ended = true;
+            }
+        }
+        uint32_t next = 0;
+        if (in->bytesLeft > 0) {
+            next = *in->input++;
+            --in->bytesLeft;
+        } else {
+            in->ended = true;
+        }
+        in->window = in->window << 8 | next;
+        in->windowBits += 8;
+    }
+}
+
+// Sets count bits to 1 from bit offset (0 = most significant) of *byte on.
+inline void drawBlack(uint8_t* byte, int32_t offset, int32_t count) {
+    if (offset > 0) {
+        const int32_t inFirst = count < 8 - offset ? count : 8 - offset;
+        *byte |= static_cast<uint8_t>((0xFF >> offset) & (0xFF << (8 - offset - inFirst)));
+        count -= inFirst;
+        ++byte;
+    }
+    const int32_t whole = count / 8;
+    std::memset(byte, 0xFF, static_cast<size_t>(whole));
+    byte += whole;
+    count -= whole * 8;
+    if (count > 0) *byte |= static_cast<uint8_t>(0xFF << (8 - count));
+}
+
+}  // namespace
+
+int32_t decodeMhRows(MhDecodeState* state, int32_t rowCount) {
+    state->rowsDone = 0;
+    ThreadStreamContext* context = currentStreamContext();
+    if (context == nullptr) return 0;
+    BitInput in{state->input, context->bytesLeft, state->window, state->windowBits, state->inputEnded,
+                context->stripMode == 1, context};
+    const int64_t width = state->width;
+    // A run longer than any row is only ever compared with the width, so it is held there.
+    const int64_t runCap = width + 1;
+    int32_t result = 1;
+    uint8_t* row = state->rows;
+    for (int32_t done = 0; done < rowCount; ++done, row += state->rowBytes) {
+        std::memset(row, 0, static_cast<size_t>(state->rowBytes));
+        int64_t position = 0;
+        int64_t runLength = 0;
+        bool black = false;
+        bool pending = false;
+        bool failed = false;
+        while (position < width || pending) {
+            fillWindow(&in);
+            const uint32_t pattern = in.window >> (in.windowBits - mhWindowBits) & (mhLookupSize - 1);
+            const uint8_t index = (black ? state->blackLookup : state->whiteLookup)[pattern];
+            if (index == mhNoCode) {
+                failed = true;
+                break;
+            }
+            in.windowBits -= (black ? state->blackLengths : state->whiteLengths)[index];
+            if (index >= 64) {
+                runLength += (index - 63) * 64;
+                if (runLength > runCap) runLength = runCap;
+                pending = true;
+                continue;
+            }
+            runLength += index;
+            if (position + runLength > width) break;  // the run would overrun the row
+            if (black) drawBlack(row + position / 8, static_cast<int32_t>(position % 8), static_cast<int32_t>(runLength));
+            position += runLength;
+            runLength = 0;
+            black = !black;
+            pending = false;
+        }
+        // The next row starts on the byte boundary behind this row's last code; after an unmatched
+        // pattern at least one byte further, so that the decoding moves on.
+        int32_t drop = in.windowBits % 8;
+        if (failed && drop == 0) drop = 8;
+        in.windowBits -= drop;
+        context->runLength = static_cast<int32_t>(runLength < INT32_MAX ? runLength : INT32_MAX);
+        context->outBitOffset = static_cast<int32_t>(position % 8);
+        context->outBytePointer = row + position / 8;
+        if (failed) {
+            result = 0;
+            break;
+        }
+        state->rowsDone = done + 1;
+    }
+    state->input = in.input;
+    state->window = in.window;
+    state->windowBits = in.windowBits;
+    state->inputEnded = in.ended;
+    context->bytesLeft = in.bytesLeft;
+    return result;
+}
+
+}  // namespace pxtif

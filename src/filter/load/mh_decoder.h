@@ -1,0 +1,44 @@
+// The Modified Huffman decoder (TIFF compression 2): T.4 one-dimensional run codes without
+// end-of-line codes, every row starting on a byte boundary. Decoded rows have a 1 bit for a black
+// pixel, the first pixel in the most significant bit; input bits are taken most significant first.
+//
+// The input comes from the calling thread's stream context: its bytesLeft bytes from state.input
+// on, and in streaming mode (stripMode 1) further loads of bufferSize bytes from fileHandle into
+// buffer whenever those run out. Outside streaming mode nothing is read past bytesLeft. The bits
+// the decoder has taken from the input but not yet used (its look-ahead) stay in the state, so a
+// code may straddle two loads of the buffer.
+#pragma once
+
+#include <cstdint>
+
+namespace pxtif {
+
+struct MhDecodeState {
+    uint8_t* rows = nullptr;           // receives the decoded rows, rowBytes each
+    const uint8_t* input = nullptr;    // next input byte
+    int32_t rowBytes = 0;              // (width + 7) / 8
+    const uint8_t* whiteLengths = nullptr;
+    const uint8_t* blackLengths = nullptr;
+    uint8_t* whiteLookup = nullptr;    // code index for every 13-bit pattern, 255 for none
+    uint8_t* blackLookup = nullptr;
+    int32_t width = 0;                 // pixels per row
+    uint32_t window = 0;               // look-ahead: the low windowBits bits, oldest highest
+    int32_t windowBits = 0;
+    bool inputEnded = false;           // the input ran out; the decoder is reading zero bits
+    int32_t rowsDone = 0;              // rows the last decodeMhRows call completed
+};
+
+// Decodes rowCount rows into state->rows. 1 when all decoded; 0 when an input pattern matched no
+// code (state->rowsDone tells how many rows came before; the failing row holds what was drawn of
+// it). After a failure the input moves on to the next byte boundary, at least one byte.
+int32_t decodeMhRows(MhDecodeState* state, int32_t rowCount);
+
+// Forgets the look-ahead, for input that starts afresh (a new strip in the buffer).
+inline void restartMhInput(MhDecodeState* state, const uint8_t* input) {
+    state->input = input;
+    state->window = 0;
+    state->windowBits = 0;
+    state->inputEnded = false;
+}
+
+}  // namespace pxtif

@@ -1,0 +1,131 @@
+#include "filter/load/mh_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "filter/common/checked_math.h"
+#include "filter/common/kernel_guards.h"
+#include "filter/frame/stream_context.h"
+#include "filter/load/band_handover.h"
+#include "filter/load/load_limits.h"
+#include "filter/load/mh_decoder.h"
+#include "filter/load/mh_tables.h"
+#include "filter/load/strip_chain.h"
+#include "pxtif/kernel.h"
+
+namespace pxtif {
+
+namespace {
+
+constexpr int32_t mhSmallestBuffer = 992;
+
+struct MhTablesOwner {
+    MhDecodeState* state;
+    ~MhTablesOwner() { releaseMhTables(state); }
+};
+
+}  // namespace
+
+uint8_t* allocateMhStreamBuffer(int32_t* size) {
+    for (int32_t tried = mhStreamBufferSize; tried >= mhSmallestBuffer; tried /= 2) {
+        if (void* block = krnAlloc(tried)) {
+            *size = tried;
+            return static_cast<uint8_t*>(block);
+        }
+    }
+    return nullptr;
+}
+
+int32_t readMhPage(const PageLoad& page) {
+    TiffDirectory& directory = *page.directory;
+    BandHandover handover;
+    int32_t result = beginBandHandover(&handover, page.bitmap, page.rowCallback, page.userData, directory,
+                                       page.rowBytes);
+    if (result != pxOk) return result;
+    ThreadStreamContext* context = currentStreamContext();
+    if (context == nullptr) return pxNoMemory;
+
+    // Rows decoded at one go: a strip (rows past the bitmap's height are never needed), or one row
+    // of a page that streams from a single strip.
+    const bool streaming = directory.stripCount == 1;
+    const int32_t bitmapRows = std::max(page.bitmap->height, 1);
+    int32_t chunkRows = directory.rowsPerStrip > 0 ? std::min(directory.rowsPerStrip, bitmapRows) : bitmapRows;
+    KrnBlock inputBlock;
+    int32_t bufferSize = 0;
+    if (streaming) {
+        directory.rowsPerStrip = 1;
+        chunkRows = 1;
+        inputBlock.reset(allocateMhStreamBuffer(&bufferSize));
+        if (!inputBlock) return pxNoMemory;
+        context->stripMode = 1;
+    } else {
+        if (!loadBlockSize(1, page.maxStripBytes, 4, &bufferSize)) return pxNoMemory;
+        inputBlock.reset(krnAlloc(bufferSize));
+        if (!inputBlock) return pxNoMemory;
+        context->stripMode = directory.stripCount;
+    }
+    uint8_t* inputBuffer = inputBlock.get();
+    context->fileHandle = page.handle;
+    context->buffer = inputBuffer;
+    context->bufferSize = bufferSize;
+    context->bytesLeft = 0;
+
+    int32_t rowsSize = 0;
+    if (!loadBlockSize(chunkRows, page.rowBytes, 8, &rowsSize)) return pxNoMemory;
+    KrnBlock rows(rowsSize);
+    if (!rows) return pxNoMemory;
+    MhDecodeState state;
+    state.rows = rows.get();
+    state.rowBytes = page.rowBytes;
+    state.width = directory.tileWidth;
+    MhTablesOwner tables{&state};
+    if (buildMhTables(&state) != pxOk) return pxNoMemory;
+
+    restartMhInput(&state, inputBuffer);
+    if (streaming) {
+        int32_t offset = 0;
+        int32_t got = 0;
+        if (checkedNarrow(directory.stripOffsets[0], &offset) && krnSeek(page.handle, offset, 0) == offset) {
+            got = krnRead(page.handle, inputBuffer, bufferSize);
+        }
+        context->bytesLeft = std::max(got, 0);
+        // A strip that cannot be reached has nothing to stream: no refill may read another place.
+        if (got <= 0) state.inputEnded = true;
+    }
+    StripChain chain = startStripChain(directory);
+    bool restWhite = false;  // the stream has ended: the rows left are white
+    for (int32_t band = 0; result == pxOk && band < handover.bandCount; ++band) {
+        const int32_t rowsShown = bandRowsShown(handover, band);
+        for (int32_t column = 0; result == pxOk && column < handover.tilesAcross; ++column) {
+            for (int32_t r = 0; result == pxOk && r < rowsShown;) {
+                const int32_t n = std::min(chunkRows, rowsShown - r);
+                if (restWhite) {
+                    std::memset(state.rows, 0, static_cast<size_t>(n) * static_cast<size_t>(page.rowBytes));
+                } else {
+                    if (!streaming) {
+                        const int32_t got = readStripChain(page.handle, &chain, bufferSize - 4, inputBuffer);
+                        restartMhInput(&state, inputBuffer);
+                        context->bytesLeft = std::max(got, 0);
+                    }
+                    if (decodeMhRows(&state, n) != 1) {
+                        // The failing row keeps what was drawn of it; the rows after it are white.
+                        const int32_t kept = state.rowsDone + 1;
+                        if (kept < n) {
+                            std::memset(state.rows + static_cast<int64_t>(kept) * page.rowBytes, 0,
+                                        static_cast<size_t>(n - kept) * static_cast<size_t>(page.rowBytes));
+                        }
+                        if (streaming && state.inputEnded) restWhite = true;
+                    }
+                }
+                for (int32_t k = 0; result == pxOk && k < n; ++k) {
+                    result = handOverRow(&handover, column, r + k, state.rows + static_cast<int64_t>(k) * page.rowBytes);
+                }
+                r += n;
+            }
+        }
+        if (result == pxOk) result = handOverBand(&handover, band);
+    }
+    return result;
+}
+
+}  // namespace pxtif

@@ -1,0 +1,27 @@
+// PackBits (TIFF compression 32773) decoding of one row from buffered file input.
+#pragma once
+
+#include <cstdint>
+
+namespace pxtif {
+
+constexpr int32_t packBufferSize = 32767;
+// The last code of a row may write this many bytes past the bytes wanted.
+constexpr int32_t packBitsOvershoot = 127;
+
+// The coded input: a block of the file, read whole at the current file position when used up.
+struct PackBitsInput {
+    uint8_t* buffer = nullptr;  // packBufferSize bytes
+    int32_t position = 0;       // next unread byte
+    int32_t filled = 0;         // bytes the last read delivered; position == filled asks for a refill
+};
+
+// Decodes codes into row until at least wanted bytes were produced; the last code may write up to
+// packBitsOvershoot bytes further. A refill that brings nothing (the end of the file) ends the row
+// where it stands. Returns the number of input bytes consumed.
+int32_t unpackBitsRow(uint8_t* row, int32_t handle, int32_t wanted, PackBitsInput* input);
+
+// Drops the buffered bytes, so that the next row starts with a refill (after a seek to a new strip).
+inline void dropPackBitsInput(PackBitsInput* input) { input->position = input->filled = 0; }
+
+}  // namespace pxtif

@@ -1,0 +1,50 @@
+// What fltLoad hands to the reader of a page: the open file, the host's bitmap and callback, the
+// page's directory (its strip tables fitted, its depth adjusted) and the row geometry.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "filter/load/load_limits.h"
+#include "filter/load/packbits_row.h"
+#include "filter/tiff/tiff_directory.h"
+#include "pxtif/filter.h"
+
+namespace pxtif {
+
+struct PageLoad {
+    int32_t handle = -1;
+    HostBitmap* bitmap = nullptr;
+    RowCallback rowCallback = nullptr;
+    uintptr_t userData = 0;
+    TiffDirectory* directory = nullptr;
+    int32_t rowBytes = 0;       // bytes of one decoded row of a strip or tile
+    int32_t maxStripBytes = 0;  // the largest strip byte count
+    bool reduce12 = false;      // rows are 12-bit pixels, two bytes each, delivered as 8 bits
+};
+
+// Bytes a row buffer needs: the decoded row or a whole bitmap line, whichever is longer (a host may
+// read a full line from the row it is given), and the overshoot of a PackBits code.
+inline bool rowBufferSize(const PageLoad& page, int32_t* size) {
+    const int64_t row = std::max<int64_t>(page.rowBytes, page.bitmap->bytesPerLine);
+    return loadBlockSize(1, std::max<int64_t>(row, 0), packBitsOvershoot + 1, size);
+}
+
+// Planar pages store each sample in a plane of its own; one plane is the same as chunky.
+inline bool isPlanarPage(const TiffDirectory& directory) {
+    return directory.planarConfig == 2 && directory.samplesPerPixel > 1;
+}
+
+// Bytes one tile row takes in a band row: the delivered row (a reduced 12-bit row has one byte per
+// pixel, not the two it was read at).
+inline int32_t deliveredRowBytes(const PageLoad& page) {
+    return page.reduce12 ? std::max(page.directory->tileWidth, 0) : page.rowBytes;
+}
+
+// Separated pages of four 8-bit inks become RGB; with any other depth a row has no four-byte pixels
+// to convert and is delivered as stored.
+inline bool convertsCmyk(const TiffDirectory& directory) {
+    return directory.photometric == 5 && directory.bitsPerPixel == 32;
+}
+
+}  // namespace pxtif

@@ -1,0 +1,62 @@
+#include "filter/load/planar_rows.h"
+
+#include <algorithm>
+
+#include "filter/common/checked_math.h"
+#include "pxtif/filter.h"
+#include "pxtif/kernel.h"
+
+namespace pxtif {
+
+int32_t planPlanarRows(const TiffDirectory& directory, PlanarRows* planar) {
+    planar->planes = directory.samplesPerPixel;
+    if (static_cast<int64_t>(directory.samplesPerPixel) * 8 != directory.bitsPerPixel) return pxUnsupportedCompression;
+    planar->planeRowBytes = directory.tileWidth;
+    planar->stripsPerPlane = directory.stripCount / directory.samplesPerPixel;
+    if (planar->stripsPerPlane == 0) return pxBadHeader;
+    // Without RowsPerStrip a plane is one strip of the whole page.
+    planar->rowsPerChunk = directory.rowsPerStrip > 0 ? directory.rowsPerStrip : std::max(directory.height, 1);
+    return pxOk;
+}
+
+void interleavePlanes(const uint8_t* planeBuffer, int32_t planeRowBytes, int32_t planes, int32_t pixelCount,
+                      uint8_t* row) {
+    for (int32_t k = 0; k < planes; ++k) {
+        const uint8_t* plane = planeBuffer + static_cast<int64_t>(k) * planeRowBytes;
+        for (int32_t i = 0; i < pixelCount; ++i) row[static_cast<int64_t>(i) * planes + k] = plane[i];
+    }
+}
+
+void readPlanarRow(int32_t handle, const TiffDirectory& directory, const PlanarRows& planar,
+                   const BandHandover& handover, int32_t band, int32_t column, int32_t rowInBand,
+                   uint8_t* planeBuffer, uint8_t* row) {
+    // Which strip (or tile) of a plane holds the slot, and which of its rows.
+    int64_t chunk = 0;
+    int64_t rowInChunk = 0;
+    if (handover.stripLayout) {
+        const int64_t pageRow = static_cast<int64_t>(band) * handover.bandRows + rowInBand;
+        if (planar.stripsPerPlane == 1) {
+            rowInChunk = pageRow;
+        } else {
+            chunk = pageRow / planar.rowsPerChunk;
+            rowInChunk = pageRow % planar.rowsPerChunk;
+        }
+    } else {
+        chunk = static_cast<int64_t>(band) * handover.tilesAcross + column;
+        rowInChunk = rowInBand;
+    }
+    const int64_t rowStart = rowInChunk * planar.planeRowBytes;
+    for (int32_t k = 0; k < planar.planes; ++k) {
+        if (chunk >= planar.stripsPerPlane) break;
+        const int64_t strip = static_cast<int64_t>(k) * planar.stripsPerPlane + chunk;
+        const int64_t available = static_cast<int64_t>(directory.stripByteCounts[strip]) - rowStart;
+        const int32_t bytes = static_cast<int32_t>(std::min<int64_t>(planar.planeRowBytes, available));
+        int32_t position = 0;
+        if (bytes <= 0 || !checkedNarrow(directory.stripOffsets[strip] + rowStart, &position)) continue;
+        if (krnSeek(handle, position, 0) != position) continue;
+        krnRead(handle, planeBuffer + static_cast<int64_t>(k) * planar.planeRowBytes, bytes);
+    }
+    interleavePlanes(planeBuffer, planar.planeRowBytes, planar.planes, planar.planeRowBytes, row);
+}
+
+}  // namespace pxtif

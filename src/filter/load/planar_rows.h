@@ -1,0 +1,35 @@
+// Planar pages (PlanarConfiguration 2): every sample of a pixel lies in a plane of its own, each
+// plane a run of strips (or tiles) of its own. A row is read plane by plane and interleaved.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/load/band_handover.h"
+#include "filter/tiff/tiff_directory.h"
+
+namespace pxtif {
+
+struct PlanarRows {
+    int32_t planes = 0;          // samplesPerPixel
+    int32_t planeRowBytes = 0;   // one byte per pixel of a strip or tile row
+    int32_t stripsPerPlane = 0;
+    int32_t rowsPerChunk = 0;    // rows of one strip (the page's height for a page of one strip a plane)
+};
+
+// Planes of 8-bit samples can be read; 1 on success, -15 for samples of another size (which no
+// reader interleaves), -9 for a page with fewer strips than planes.
+int32_t planPlanarRows(const TiffDirectory& directory, PlanarRows* planar);
+
+// Reads the row that slot (band, column, rowInBand) of the hand-over stands for, one plane row after
+// the other into planeBuffer (planeRowBytes each), then interleaves them into row. A plane row that
+// its strip does not hold (a short strip, a strip past the table, a short read) keeps what the
+// buffer held.
+void readPlanarRow(int32_t handle, const TiffDirectory& directory, const PlanarRows& planar,
+                   const BandHandover& handover, int32_t band, int32_t column, int32_t rowInBand,
+                   uint8_t* planeBuffer, uint8_t* row);
+
+// row[planes x i + k] = plane k's byte i, for pixelCount pixels.
+void interleavePlanes(const uint8_t* planeBuffer, int32_t planeRowBytes, int32_t planes, int32_t pixelCount,
+                      uint8_t* row);
+
+}  // namespace pxtif

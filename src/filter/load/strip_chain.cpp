@@ -1,0 +1,36 @@
+#include "filter/load/strip_chain.h"
+
+#include <algorithm>
+
+#include "filter/common/checked_math.h"
+#include "pxtif/kernel.h"
+
+namespace pxtif {
+
+StripChain startStripChain(const TiffDirectory& directory) {
+    StripChain chain;
+    chain.offsetCursor = directory.stripOffsets;
+    chain.countCursor = directory.stripByteCounts;
+    chain.offsetEnd = directory.stripOffsets == nullptr ? nullptr : directory.stripOffsets + std::max(directory.stripCount, 0);
+    return chain;
+}
+
+int32_t readStripChain(int32_t handle, StripChain* chain, int32_t byteCount, uint8_t* buffer) {
+    while (chain->stripBytesLeft <= 0) {
+        if (chain->offsetCursor == chain->offsetEnd || *chain->offsetCursor == 0) return 0;
+        int32_t offset = 0;
+        const bool reachable = checkedNarrow(*chain->offsetCursor, &offset) && krnSeek(handle, offset, 0) == offset;
+        int32_t count = 0;
+        if (!checkedNarrow(*chain->countCursor, &count)) count = 0;
+        ++chain->offsetCursor;
+        ++chain->countCursor;
+        chain->stripBytesLeft = reachable ? count : 0;
+    }
+    const int32_t wanted = std::min(std::max(byteCount, 0), chain->stripBytesLeft);
+    const int32_t got = krnRead(handle, buffer, wanted);
+    // A strip that ends early (a short file) is finished; the next request starts the next strip.
+    chain->stripBytesLeft = got == wanted ? chain->stripBytesLeft - wanted : 0;
+    return got;
+}
+
+}  // namespace pxtif

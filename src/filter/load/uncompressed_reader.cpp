@@ -1,0 +1,84 @@
+#include "filter/load/uncompressed_reader.h"
+
+#include <cstring>
+
+#include "filter/common/checked_math.h"
+#include "filter/common/kernel_guards.h"
+#include "filter/load/band_handover.h"
+#include "filter/load/cmyk_row.h"
+#include "filter/load/planar_rows.h"
+#include "filter/load/strip_chain.h"
+#include "filter/load/twelve_bit_row.h"
+#include "pxtif/kernel.h"
+
+namespace pxtif {
+
+namespace {
+
+// Fills row with rowBytes bytes, as far as the data reaches. A page of one strip is read on from
+// the file position, whatever its byte count says; pages of several strips go strip by strip.
+void fillRow(const PageLoad& page, StripChain* chain, uint8_t* row) {
+    const bool oneStrip = page.directory->stripCount == 1;
+    int32_t filled = 0;
+    while (filled < page.rowBytes) {
+        const int32_t missing = page.rowBytes - filled;
+        const int32_t got = oneStrip ? krnRead(page.handle, row + filled, missing)
+                                     : readStripChain(page.handle, chain, missing, row + filled);
+        if (got <= 0) break;
+        filled += got;
+    }
+}
+
+}  // namespace
+
+int32_t readUncompressedPage(const PageLoad& page) {
+    const TiffDirectory& directory = *page.directory;
+    PlanarRows planar;
+    const bool planes = isPlanarPage(directory);
+    if (planes) {
+        const int32_t planned = planPlanarRows(directory, &planar);
+        if (planned != pxOk) return planned;
+    }
+    BandHandover handover;
+    int32_t result = beginBandHandover(&handover, page.bitmap, page.rowCallback, page.userData, directory,
+                                       deliveredRowBytes(page));
+    if (result != pxOk) return result;
+    int32_t rowSize = 0;
+    if (!rowBufferSize(page, &rowSize)) return pxNoMemory;
+    KrnBlock rowBuffer(rowSize);
+    KrnBlock planeBuffer;
+    if (!rowBuffer) return pxNoMemory;
+    // Rows that the data does not fill show zeros, never what the heap held.
+    std::memset(rowBuffer.get(), 0, static_cast<size_t>(rowSize));
+    if (planes) {
+        planeBuffer.reset(krnAlloc(rowSize));
+        if (!planeBuffer) return pxNoMemory;
+        std::memset(planeBuffer.get(), 0, static_cast<size_t>(rowSize));
+    } else if (directory.stripCount == 1) {
+        int32_t offset = 0;
+        // An offset the kernel cannot seek to leaves the position at the end: the rows stay empty.
+        if (!checkedNarrow(directory.stripOffsets[0], &offset) || krnSeek(page.handle, offset, 0) != offset)
+            krnSeek(page.handle, 0, 2);
+    }
+    StripChain chain = startStripChain(directory);
+    uint8_t* row = rowBuffer.get();
+    const bool cmyk = convertsCmyk(directory);
+    for (int32_t band = 0; result == pxOk && band < handover.bandCount; ++band) {
+        for (int32_t column = 0; result == pxOk && column < handover.tilesAcross; ++column) {
+            for (int32_t r = 0; result == pxOk && r < handover.bandRows; ++r) {
+                if (planes) {
+                    readPlanarRow(page.handle, directory, planar, handover, band, column, r, planeBuffer.get(), row);
+                } else {
+                    fillRow(page, &chain, row);
+                }
+                if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
+                if (cmyk) cmykRowToRgb(row, directory.tileWidth);
+                result = handOverRow(&handover, column, r, row);
+            }
+        }
+        if (result == pxOk) result = handOverBand(&handover, band);
+    }
+    return result;
+}
+
+}  // namespace pxtif

@@ -1,0 +1,16 @@
+// The reader of uncompressed pages (compression 1): rows straight from the strips or tiles.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/load/page_load.h"
+
+namespace pxtif {
+
+// Reads every row of the page and hands it over; planar pages of 8-bit samples are interleaved,
+// 12-bit rows reduced, CMYK rows turned into RGB. Short or missing strip data is not an error: the
+// row is handed over as far as it was filled. 1, the host's stop value, -1 (no memory), -9 or -15
+// (a planar page that cannot be read).
+int32_t readUncompressedPage(const PageLoad& page);
+
+}  // namespace pxtif
