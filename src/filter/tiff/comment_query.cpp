@@ -1,3 +1,93 @@
-#include "pxtif/filter.h"
+// fltComment: one of the ten descriptive texts of a page, copied as the file stores it.
+#include <algorithm>
+#include <limits>
 
-int32_t fltComment(CommentBlock* /*request*/) { return 0; }
+#include "filter/common/byte_order.h"
+#include "filter/common/kernel_guards.h"
+#include "filter/tiff/comment_tags.h"
+#include "filter/tiff/header_reader.h"
+#include "filter/tiff/visited_directories.h"
+#include "pxtif/filter.h"
+#include "pxtif/kernel.h"
+
+using pxtif::readU16;
+using pxtif::readU32;
+
+namespace {
+
+constexpr int32_t entryBytes = 12;
+constexpr uint32_t headerBytes = 8;
+
+// Steps from the first directory to page pageNumber without decoding. A link of 8 or less, or one to
+// a directory already reached, ends the chain on the directory before. 1 when the cursor names the
+// page to search and the position is on its first entry, else the query's result code.
+int32_t walkToCommentPage(int32_t handle, TiffCursor* cursor, int32_t pageNumber) {
+    int32_t linkPosition = cursor->directoryOffset + 2;  // readHeader has just read the count there
+    VisitedDirectories visited;
+    visitedAdd(&visited, cursor->directoryOffset);
+    for (int32_t page = 1; page < pageNumber; ++page) {
+        if (krnSeek(handle, entryBytes * directoryEntryCount(*cursor), krnSeekCurrent) == -1) return pxSeekFailed;
+        uint8_t bytes[4];
+        if (krnRead(handle, bytes, 4) != 4) return pxShortRead;
+        const uint32_t link = readU32(bytes, cursor->byteOrder);
+        const auto target = static_cast<int32_t>(link);
+        if (link <= headerBytes || visitedContains(visited, target)) {
+            if (krnSeek(handle, linkPosition, krnSeekSet) == -1) return pxSeekFailed;
+            break;
+        }
+        if (visitedAdd(&visited, target) < 0) return pxNoMemory;
+        // A link beyond the signed range makes the seek fail, as any unreachable place does.
+        if (krnSeek(handle, target, krnSeekSet) == -1) return pxSeekFailed;
+        uint8_t count[2];
+        if (krnRead(handle, count, 2) != 2) return pxShortRead;
+        linkPosition = target + 2;
+        cursor->directoryOffset = target;
+        cursor->entryCount = static_cast<int16_t>(readU16(count, cursor->byteOrder));
+    }
+    return pxOk;
+}
+
+// Searches the directory at the current position for tag; copies its text into the host's buffer.
+int32_t copyText(int32_t handle, const TiffCursor& cursor, uint16_t tag, CommentBlock* request) {
+    const int32_t entries = directoryEntryCount(cursor);
+    for (int32_t i = 0; i < entries; ++i) {
+        uint8_t entry[entryBytes];
+        if (krnRead(handle, entry, entryBytes) != entryBytes) return pxShortRead;
+        if (readU16(entry, cursor.byteOrder) != tag) continue;
+        const uint32_t length = readU32(entry + 4, cursor.byteOrder);
+        const uint32_t offset = readU32(entry + 8, cursor.byteOrder);
+        // The length is the result: one beyond the signed range cannot be a text of any file.
+        if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return pxShortRead;
+        if (request->textBuffer != nullptr) {
+            // Texts always lie out of line, also short ones; the bytes are copied as they stand.
+            const auto at = static_cast<int32_t>(offset);
+            if (krnSeek(handle, at, krnSeekSet) != at) return pxSeekFailed;
+            const auto copied = static_cast<int32_t>(std::min(request->textBufferSize, length));
+            if (krnRead(handle, request->textBuffer, copied) != copied) return pxShortRead;
+        }
+        return static_cast<int32_t>(length);
+    }
+    return pxNotFound;
+}
+
+}  // namespace
+
+int32_t fltComment(CommentBlock* request) {
+    if (request->kind < 0 || request->kind >= commentKindCount) return pxBadCommentKind;
+    const uint16_t tag = commentTagFor[request->kind];
+    int32_t formatCode = 0;
+    const int32_t asked = request->formatQuery(request->fileName, &formatCode);
+    if (asked != 1) return asked;
+    if (formatCode != tiffFormatCode) return 1;
+
+    pxtif::KrnFile file(request->fileName, krnOpenForReading, krnModeRead);
+    if (!file.isOpen()) return pxCannotOpen;
+    const int32_t handle = file.handle();
+    krnSeek(handle, 0, krnSeekEnd);
+    krnSeek(handle, 0, krnSeekSet);
+    TiffCursor cursor{};
+    if (!readHeader(handle, &cursor)) return pxNotFound;
+    const int32_t walked = walkToCommentPage(handle, &cursor, request->pageNumber);
+    if (walked != pxOk) return walked;
+    return copyText(handle, cursor, tag, request);
+}
