@@ -28,8 +28,9 @@ int32_t readStripChain(int32_t handle, StripChain* chain, int32_t byteCount, uin
     }
     const int32_t wanted = std::min(std::max(byteCount, 0), chain->stripBytesLeft);
     const int32_t got = krnRead(handle, buffer, wanted);
-    // A strip that ends early (a short file) is finished; the next request starts the next strip.
-    chain->stripBytesLeft = got == wanted ? chain->stripBytesLeft - wanted : 0;
+    // A strip whose data cannot be read any further (the file ends) is finished; the next request
+    // starts the next strip.
+    chain->stripBytesLeft = got > 0 ? chain->stripBytesLeft - got : 0;
     return got;
 }
 
