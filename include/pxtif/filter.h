@@ -29,6 +29,7 @@ enum PxResult : int32_t {
     pxCannotCreate = -14,
     pxUnsupportedCompression = -15,
     pxUnsupportedDepth = -27,
+    pxBadDimensions = -28,  // fltSave: a width or height of 0, negative, or too large to store
     pxLzwStringTooLong = -77,
 };
 

@@ -29,4 +29,19 @@ inline void writeU32(uint8_t* bytes, uint32_t value) {
     bytes[3] = static_cast<uint8_t>(value >> 24);
 }
 
+// Numbers written into a file that already has a byte order (a page appended to an "MM" file).
+inline void writeU16(uint8_t* bytes, uint16_t value, char byteOrder) {
+    if (byteOrder != 'M') return writeU16(bytes, value);
+    bytes[0] = static_cast<uint8_t>(value >> 8);
+    bytes[1] = static_cast<uint8_t>(value);
+}
+
+inline void writeU32(uint8_t* bytes, uint32_t value, char byteOrder) {
+    if (byteOrder != 'M') return writeU32(bytes, value);
+    bytes[0] = static_cast<uint8_t>(value >> 24);
+    bytes[1] = static_cast<uint8_t>(value >> 16);
+    bytes[2] = static_cast<uint8_t>(value >> 8);
+    bytes[3] = static_cast<uint8_t>(value);
+}
+
 }  // namespace pxtif

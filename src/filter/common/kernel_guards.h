@@ -37,6 +37,7 @@ class KrnFile {
 public:
     KrnFile() = default;
     KrnFile(const char* fileName, int32_t flags, int32_t mode) : handle_(krnOpen(fileName, flags, mode)) {}
+    explicit KrnFile(int32_t handle) : handle_(handle) {}  // takes over a handle opened elsewhere
     ~KrnFile() { close(); }
     KrnFile(const KrnFile&) = delete;
     KrnFile& operator=(const KrnFile&) = delete;
@@ -46,6 +47,11 @@ public:
     void close() {
         if (handle_ >= 0) krnClose(handle_);
         handle_ = -1;
+    }
+    int32_t release() {
+        const int32_t handle = handle_;
+        handle_ = -1;
+        return handle;
     }
 
 private:

@@ -1,5 +1,25 @@
-// fltSave: writes one host image as a TIFF page. Saving comes with the save work; until then no
-// page is written and the request is refused.
-#include "pxtif/filter.h"
+// fltSave: writes one host image as a TIFF page, a new file or a page appended to an existing one.
+#include "filter/save/save_ways.h"
 
-int32_t fltSave(SaveBlock* /*request*/) { return pxUnsupportedDepth; }
+namespace {
+
+bool savedDepth(int32_t bitsPerPixel) {
+    return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16 ||
+           bitsPerPixel == 24;
+}
+
+}  // namespace
+
+int32_t fltSave(SaveBlock* request) {
+    if (!savedDepth(request->bitsPerPixel)) return pxUnsupportedDepth;
+    switch (request->formatCode) {
+        case saveFormatModifiedHuffman:
+        case saveFormatGroup3OneD:
+        case saveFormatGroup3TwoD:
+        case saveFormatGroup4:
+            if (request->bitsPerPixel != 1) return pxUnsupportedDepth;
+            return request->formatCode == saveFormatModifiedHuffman ? saveModifiedHuffmanPage(request)
+                                                                    : saveFaxPage(request);
+        default: return saveRowPage(request);
+    }
+}

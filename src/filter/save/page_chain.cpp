@@ -1,0 +1,65 @@
+#include "filter/save/page_chain.h"
+
+#include "filter/common/byte_order.h"
+#include "filter/common/kernel_guards.h"
+#include "filter/save/file_output.h"
+#include "filter/tiff/page_walk.h"
+#include "filter/tiff/strip_tables.h"
+#include "pxtif/kernel.h"
+
+namespace {
+
+struct LastDirectory {
+    int32_t linkPosition;
+    char byteOrder;
+};
+
+// Walks the whole chain of the open file; the walk never loops. 1, 0 when the file is not a TIFF
+// file whose header and first directory read, -1 when no memory is left.
+int32_t findLastDirectory(int32_t handle, LastDirectory* last) {
+    TiffCursor cursor{};
+    TiffDirectory directory{};
+    int32_t page = 0;
+    const int32_t walked = walkToPage(handle, &cursor, &directory, 1, 1, &page);
+    if (walked != 1) return walked;
+    const int32_t found = walkToLastDirectory(handle, &cursor, &directory, 1, &last->linkPosition);
+    releaseStripTables(&directory);
+    last->byteOrder = cursor.byteOrder;
+    return found;
+}
+
+// Points the last directory's link at the old end of the file, where the new directory begins.
+int32_t linkNewPage(const SaveBlock* request, const LastDirectory& last, SaveTarget* target) {
+    pxtif::KrnFile file(request->fileName, krnOpenForAppending, krnModeWrite);
+    if (!file.isOpen()) return pxCannotCreate;
+    const int32_t handle = file.handle();
+    const int32_t newDirectory = krnSeek(handle, 0, krnSeekEnd);
+    if (newDirectory < 0 || krnSeek(handle, last.linkPosition, krnSeekSet) != last.linkPosition) return pxSeekFailed;
+    uint8_t link[4];
+    pxtif::writeU32(link, static_cast<uint32_t>(newDirectory), last.byteOrder);
+    if (pxtif::writeAll(handle, link, 4) != pxOk) return pxShortWrite;
+    if (krnSeek(handle, newDirectory, krnSeekSet) != newDirectory) return pxSeekFailed;
+    *target = SaveTarget{0, newDirectory, last.byteOrder};
+    return file.release();
+}
+
+}  // namespace
+
+int32_t openTarget(const SaveBlock* request, SaveTarget* target) {
+    const bool appending = request->pageNumber > 1 || (request->flags & saveFlagAppend) != 0;
+    if (appending) {
+        pxtif::KrnFile reader(request->fileName, krnOpenForReading, krnModeRead);
+        if (reader.isOpen()) {
+            LastDirectory last{};
+            const int32_t found = findLastDirectory(reader.handle(), &last);
+            reader.close();
+            if (found == pxNoMemory) return pxNoMemory;
+            if (found != 1) return pxCannotCreate;  // not a TIFF file we may add to
+            return linkNewPage(request, last, target);
+        }
+    }
+    const int32_t handle = krnOpen(request->fileName, krnOpenForCreating, krnModeWrite);
+    if (handle < 0) return pxCannotCreate;
+    *target = SaveTarget{1, 0, 'I'};
+    return handle;
+}

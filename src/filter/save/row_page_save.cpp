@@ -1,0 +1,123 @@
+// Uncompressed and LZW pages: rows fetched from the host one at a time and written as they come or
+// through the LZW encoder.
+#include "filter/common/kernel_guards.h"
+#include "filter/frame/stream_context.h"
+#include "filter/lzw/lzw_encoder.h"
+#include "filter/save/directory_writer.h"
+#include "filter/save/host_rows.h"
+#include "filter/save/page_chain.h"
+#include "filter/save/save_palette.h"
+#include "filter/save/save_ways.h"
+#include "filter/save/strip_layout.h"
+#include "filter/save/strip_table_patch.h"
+#include "pxtif/kernel.h"
+
+namespace {
+
+constexpr int32_t compressionNone = 1;
+constexpr int32_t compressionLzw = 5;
+constexpr int32_t smallestLzwBuffer = 1024;  // the buffer halves while it stays above this
+
+// The encoder's output buffer, halved while memory is short, and the encoder itself.
+struct LzwOutput {
+    pxtif::KrnBlock buffer;
+    pxtif::KrnBlock encoderBlock;
+    LzwEncoder* encoder = nullptr;
+    TiffDirectory coder{};
+};
+
+int32_t setUpLzw(LzwOutput* output) {
+    ThreadStreamContext* context = currentStreamContext();
+    if (context == nullptr) return pxNoMemory;
+    context->bufferSize = lzwEncodeBufferSize;
+    output->buffer.reset(krnAlloc(context->bufferSize));
+    while (!output->buffer && context->bufferSize / 2 > smallestLzwBuffer) {
+        context->bufferSize /= 2;
+        output->buffer.reset(krnAlloc(context->bufferSize));
+    }
+    if (!output->buffer) return pxNoMemory;
+
+    output->coder.predictor = 1;  // saved pages are never differenced
+    output->coder.codeBuffer = output->buffer.get();
+    output->coder.codeBufferLength = static_cast<uint32_t>(context->bufferSize);
+    output->coder.codeBytes = 0;
+    const int32_t ready = lzwEncodeInit(&output->coder, &output->encoder);
+    output->encoderBlock.reset(output->encoder);
+    return ready;
+}
+
+}  // namespace
+
+int32_t saveRowPage(SaveBlock* request) {
+    const bool lzw = request->formatCode == saveFormatLzw;
+    const int32_t bits = request->bitsPerPixel;
+    HostBitmap* source = request->bitmap;
+
+    if (bits == 16) request->flags |= saveFlagSixteenBits;
+    HostRows host(request);
+    const int32_t prepared = prepareHostRows(&host, bits);
+    if (source->bitsPerPixel == 24 && bits == 24) request->flags |= saveFlagTwentyFourFromTwentyFour;
+    if (prepared < 1) return prepared;
+
+    // Everything is checked and obtained before the file is touched, so that a refused page leaves
+    // an existing file as it was.
+    const HostBitmap* work = host.workBitmap;
+    if (work == nullptr || work->height != source->height) return pxBadDimensions;
+    StripLayout layout{};
+    const int32_t laidOut = layoutRowStrips(bits, work->width, work->height, lzw, &layout);
+    if (laidOut != pxOk) return laidOut;
+    if (host.rowBuffer == nullptr) return pxNoMemory;
+
+    pxtif::KrnBlock table(4 * layout.stripCount);
+    if (!table) return pxNoMemory;
+    uint32_t* byteCounts = table.get<uint32_t>();
+    fillStripByteCounts(layout, byteCounts);
+    RgbPalette palette;
+    paletteFromBitmap(*work, &palette);
+
+    LzwOutput output;
+    if (lzw) {
+        const int32_t ready = setUpLzw(&output);
+        if (ready != pxOk) return ready;
+    }
+
+    SaveTarget target{};
+    const int32_t opened = openTarget(request, &target);
+    if (opened < 0) return opened;
+    pxtif::KrnFile file(opened);
+    const int32_t handle = file.handle();
+
+    const int32_t written = writeDirectory(request, handle, work->width, work->height, bits, palette.bytes,
+                                           layout.stripCount, byteCounts, layout.rowsPerStrip,
+                                           lzw ? compressionLzw : compressionNone, 0, work->xResolution,
+                                           work->yResolution, target.writeHeader, target.byteOrder);
+    if (written != pxOk) return written;
+    const int32_t dataStart = krnSeek(handle, 0, krnSeekCurrent);
+    if (dataStart < 0) return pxSeekFailed;
+    if (lzw) {
+        ThreadStreamContext* context = currentStreamContext();
+        if (context == nullptr) return pxNoMemory;
+        context->fileHandle = handle;
+    }
+
+    const bool bottomUp = source->viewPerspective == 2;
+    const int32_t height = source->height;
+    for (int32_t i = 0; i < height; ++i) {
+        const int32_t fetched = fetchHostRow(&host, host.rowBuffer, sourceRowFor(i, height, bottomUp));
+        if (fetched != 1) return fetched;
+        if (lzw) {
+            if (lzwEncode(&output.coder, host.rowBuffer, layout.rowBytes, output.encoder) < 0) return pxShortWrite;
+        } else if (krnWrite(handle, host.rowBuffer, layout.rowBytes) != layout.rowBytes) {
+            return pxShortWrite;
+        }
+    }
+    if (!lzw) return pxOk;
+
+    const int32_t finished = lzwEncodeFinish(&output.coder, output.encoder);
+    if (finished != pxOk) return finished;
+    // The coded size is known only now: it goes into the StripByteCounts entry.
+    const int32_t dataEnd = krnSeek(handle, 0, krnSeekCurrent);
+    if (dataEnd < 0) return pxSeekFailed;
+    const auto codedBytes = static_cast<uint32_t>(dataEnd - dataStart);
+    return patchStripTables(handle, &codedBytes, 1, target.directoryPosition);
+}
