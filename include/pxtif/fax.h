@@ -1,5 +1,37 @@
 // The fax codec library: CCITT Group 3 (ITU-T T.4, one- and two-dimensional) and Group 4 (ITU-T T.6)
 // decoding of a page's strips into host rows, and coding of host rows into one strip.
+//
+// Pixel values. In the coded data a run is white or black; in the rows handed over and taken, a 1
+// bit is a pixel of a coded black run, a 0 bit one of a coded white run, the first pixel in the
+// most significant bit. This is how TIFF readers generally take CCITT data, so the palette of the
+// page's PhotometricInterpretation shows it as they do: with 0 (WhiteIsZero) entry 1 is black, with
+// 1 (BlackIsZero) entry 1 is white. Where the data gives no pixels (rows past the end of a strip's
+// data, the rest of a damaged row, strips missing from the table) the rows are the host's white:
+// 0 bits, or 1 bits when faxNotWhiteIsZero is set.
+//
+// Loading. Rows go to rowCallback in file order (the bitmap's viewPerspective tells the host which
+// end that is; faxTopDownRows does not reorder them, which would need the whole page in memory).
+// FillOrder 2 data (faxReversedBits) is read with the bits of each byte reversed. Group 3 rows may
+// carry EOLs (with or without fill bits before them) or none at all; in two-dimensional data each
+// EOL's tag bit says how the row is coded. A Group 3 row that cannot be decoded is kept as far as it
+// went and decoding takes up again after the next EOL; in Group 4 data an error ends the strip. A
+// strip gives at most rowsPerStrip rows; two EOLs in a row (RTC) or EOFB end it early. Each strip is
+// coded on its own. The result is 1 when every row of the bitmap was handed over (damaged data is
+// not an error), the callback's result when it was not 1, -1 when memory is short, -4 when a seek
+// fails, -15 for a mode other than 66 to 68 or a row width outside 1 to 65535.
+//
+// Saving. faxSave calls prepareCallback once at 1 bit per pixel, getRowCallback for each row in the
+// order that stores the top row first (last row first when the source viewPerspective is 2), and
+// releaseCallback once on every way out after prepareCallback was called. Pixel values come from the
+// workBitmap's palette: when entry 0 is darker than entry 1, value 0 is black and the rows are
+// inverted, so that the page is always coded for PhotometricInterpretation 0 (white is zero).
+// Mode 66: every row starts with an EOL (not byte-aligned; T4Options 0). Mode 67: the same with a
+// tag bit after each EOL, K = 4 (a one-dimensional row, then three two-dimensional ones). No RTC
+// follows the last row: the strip's row count ends the page, as TIFF readers expect. Mode 68: rows
+// without EOLs, then EOFB. The last byte is filled with 0 bits. A nonzero fillOrderReversed writes
+// FillOrder 2 data. The result is 1, the result of a callback that failed (prepareCallback below 1,
+// getRowCallback not 1), -1 when memory is short, -5 when a write comes short, -27 when the work
+// bitmap is not a 1-bit image as wide as the source, or the width is outside 1 to 65535.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +54,9 @@ constexpr uint32_t faxTopDownRows = 0x1;
 constexpr uint32_t faxNotWhiteIsZero = 0x4;
 constexpr uint32_t faxReversedBits = 0x8;
 
+// Rows of 1 to this many pixels are coded and decoded.
+constexpr int32_t faxLargestWidth = 65535;
+
 struct FaxPageInfo {
     int32_t faxMode;
     int32_t width;
@@ -34,13 +69,14 @@ struct FaxPageInfo {
 };
 
 struct FaxStripInfo {
-    int32_t rowWidth;
-    int32_t rowsPerStrip;
+    int32_t rowWidth;                 // pixels per row of a strip or tile
+    int32_t rowsPerStrip;             // rows per strip (tile length); 0 or less: the bitmap's height
     const uint32_t* stripOffsets;     // ended by a 0 entry
     const uint32_t* stripByteCounts;  // ended by a 0 entry
 };
 
-// Decodes the page's strips from the open file and hands its rows to rowCallback.
+// Decodes the page's strips from the open file and hands its rows to rowCallback. The file handle
+// is left open; its position afterwards is undefined.
 PXTIF_FAX_API int32_t faxLoad(LoadBlock* request, int32_t fileHandle, const FaxPageInfo* page,
                               const FaxStripInfo* strips, HostBitmap* bitmap, RowCallback rowCallback,
                               int32_t one, uintptr_t userData);

@@ -1,0 +1,55 @@
+// A row as its changing elements: the positions, from left to right, at which the row turns from
+// white to black or back (the first is always white to black). Positions are below the width; a
+// row ending black has an odd count; zero-length runs give repeated positions. Decoder and encoder
+// both walk a reference line through b1, as T.4 defines it, with the helpers here.
+#pragma once
+
+#include <cstdint>
+
+namespace pxfax {
+
+struct FaxChanges {
+    int32_t* positions;
+    int32_t count;
+    int32_t capacity;  // positions that may be stored; the array holds 1 + faxSentinels more
+    int32_t reached;   // how far a row was decoded (meaningful after an error)
+};
+
+// Entries after the last change that hold the width, so that searches along a line stop there.
+constexpr int32_t faxSentinels = 4;
+
+// Entries an array for rows of the width needs.
+constexpr int32_t faxChangeEntries(int32_t width) { return width + 2 + 1 + faxSentinels; }
+
+inline void faxCloseChanges(FaxChanges& changes, int32_t width) {
+    for (int32_t i = 0; i < faxSentinels; ++i) changes.positions[changes.count + i] = width;
+}
+
+// b1 is the first change of the reference line right of a0 whose colour is the opposite of a0's;
+// its index therefore has the parity of a0's colour (0 white, 1 black). Moves b1 on past a0.
+inline void faxSeekB1(const FaxChanges& reference, int32_t& b1Index, int32_t a0, int32_t width) {
+    const int32_t* ref = reference.positions;
+    // Past the last change every entry is the width; keep the index within the sentinels.
+    if (b1Index > reference.count + 1) b1Index = reference.count + ((b1Index - reference.count) & 1);
+    while (ref[b1Index] <= a0 && ref[b1Index] < width) b1Index += 2;
+}
+
+// After a vertical mode put a1 at b1 + offset, a0 = a1 and the colour changed: the next b1 is the
+// change after the old b1, or the one before it when a1 fell left of that.
+inline void faxStepB1AfterVertical(const FaxChanges& reference, int32_t& b1Index, int32_t offset, int32_t a1,
+                                   int32_t width) {
+    if (offset < 0 && b1Index > 0 && reference.positions[b1Index - 1] > a1) {
+        --b1Index;
+    } else {
+        ++b1Index;
+    }
+    faxSeekB1(reference, b1Index, a1, width);
+}
+
+// After a pass mode a0 moved to b2: b1 moves two changes on.
+inline void faxStepB1AfterPass(const FaxChanges& reference, int32_t& b1Index, int32_t a0, int32_t width) {
+    b1Index += 2;
+    faxSeekB1(reference, b1Index, a0, width);
+}
+
+}  // namespace pxfax

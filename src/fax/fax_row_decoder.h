@@ -1,0 +1,24 @@
+// Decoding of one coded row into its changing elements.
+#pragma once
+
+#include <cstdint>
+
+#include "fax/fax_bit_reader.h"
+#include "fax/fax_changes.h"
+
+namespace pxfax {
+
+enum FaxRowStatus : int32_t {
+    faxRowError = 0,  // a code that fits nowhere, or a run or position past the row
+    faxRowDone = 1,   // the row is complete
+    faxRowEol = 2,    // an EOL came before the row was complete (it has been taken)
+};
+
+// One-dimensional row (T.4 Modified Huffman runs, white first).
+int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row);
+
+// Two-dimensional row (pass, horizontal and vertical modes) against reference, whose changes are
+// closed by faxCloseChanges.
+int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& reference, FaxChanges& row);
+
+}  // namespace pxfax

@@ -1,0 +1,100 @@
+#include "fax/fax_strip_decoder.h"
+
+#include "fax/fax_eol.h"
+#include "pxtif/fax.h"
+
+namespace pxfax {
+namespace {
+
+void resetReference(FaxStripDecoder* decoder) {
+    decoder->reference.count = 0;
+    faxCloseChanges(decoder->reference, decoder->width);
+}
+
+// Makes [from, width) the host's white: a coded white run, or a coded black run on pages whose
+// photometric interpretation shows black for the coded white.
+void whitenFrom(FaxChanges& row, int32_t from, bool blankIsBlack, int32_t width) {
+    if (from >= width) return;
+    const bool endsBlack = (row.count & 1) != 0;
+    if (endsBlack != blankIsBlack) row.positions[row.count++] = from;  // capacity keeps room for one
+}
+
+// Group 3: reads what comes before a row's codes. Returns false when the data ends before the row.
+bool takeRowStart(FaxStripDecoder* decoder, bool* twoDimensional) {
+    FaxBitReader& reader = decoder->reader;
+    bool sawEol = decoder->eolTaken || faxTakeEol(reader);
+    decoder->eolTaken = false;
+    *twoDimensional = false;
+    if (!sawEol) {
+        // Rows without EOLs are accepted where nothing else is needed: one-dimensional data and the
+        // first row of a strip. Elsewhere the row's kind is unknown, so look for the next EOL.
+        if (decoder->faxMode == faxModeGroup3OneD || decoder->firstRow) return !faxExhausted(reader);
+        if (!faxFindEol(reader)) return false;
+    }
+    if (decoder->faxMode == faxModeGroup3TwoD) {
+        faxRefill(reader);
+        *twoDimensional = faxPeek(reader, 1) == 0;
+        faxConsume(reader, 1);
+    }
+    // A second EOL straight away is the return to control (or end of data) after the last row.
+    if (faxTakeEol(reader)) return false;
+    return !faxOverrun(reader);
+}
+
+}  // namespace
+
+void faxBeginStrip(FaxStripDecoder* decoder, int32_t fileHandle, int32_t byteCount) {
+    faxStartStrip(&decoder->reader, fileHandle, byteCount);
+    resetReference(decoder);
+    decoder->eolTaken = false;
+    decoder->ended = false;
+    decoder->firstRow = true;
+}
+
+void faxBeginEmptyStrip(FaxStripDecoder* decoder) {
+    faxStartStrip(&decoder->reader, -1, 0);
+    resetReference(decoder);
+    decoder->ended = true;
+}
+
+void faxDecodeRow(FaxStripDecoder* decoder) {
+    FaxChanges& row = decoder->current;
+    const int32_t width = decoder->width;
+    row.count = 0;
+    row.reached = 0;
+    int32_t status = faxRowError;
+    if (!decoder->ended) {
+        FaxBitReader& reader = decoder->reader;
+        if (decoder->faxMode == faxModeGroup4) {
+            status = faxDecodeTwoDRow(reader, width, decoder->reference, row);
+            // Group 4 has no EOLs to find the way back: an error (or the end-of-block code) ends the data.
+            if (status != faxRowDone || faxOverrun(reader)) decoder->ended = true;
+        } else {
+            bool twoDimensional = false;
+            if (!takeRowStart(decoder, &twoDimensional)) {
+                decoder->ended = true;
+            } else {
+                status = twoDimensional ? faxDecodeTwoDRow(reader, width, decoder->reference, row)
+                                        : faxDecodeOneDRow(reader, width, row);
+                if (status == faxRowEol) {
+                    decoder->eolTaken = true;
+                } else if (status == faxRowError) {
+                    if (faxFindEol(reader)) {
+                        decoder->eolTaken = true;
+                    } else {
+                        decoder->ended = true;
+                    }
+                }
+                if (faxOverrun(reader)) decoder->ended = true;
+            }
+        }
+        decoder->firstRow = false;
+    }
+    if (status != faxRowDone) whitenFrom(row, row.reached, decoder->blankIsBlack, width);
+    faxCloseChanges(row, width);
+    FaxChanges done = row;
+    decoder->current = decoder->reference;
+    decoder->reference = done;
+}
+
+}  // namespace pxfax
