@@ -8,6 +8,7 @@
 
 #include "host/colour_summary.h"
 #include "host/image_reader.h"
+#include "host/png_messages.h"
 
 namespace pxhost {
 
@@ -23,6 +24,7 @@ struct PngRead {
     int colourType = 0;
     int channels = 0;
     bool tooLarge = false;
+    PngMessage message;
 };
 
 uint8_t overWhite(uint32_t value, uint32_t alpha) {
@@ -124,13 +126,14 @@ int32_t readPng(const std::string& path, HostImage* image, std::string* problem)
         *problem = "cannot open " + path;
         return 0;
     }
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read.message, keepPngError, dropPngWarning);
     if (read.png != nullptr) read.info = png_create_info_struct(read.png);
     const bool ok = read.info != nullptr && readRows(read, buffer, rows, palette, image);
     png_destroy_read_struct(&read.png, &read.info, nullptr);
     std::fclose(read.file);
     if (!ok) {
-        *problem = read.tooLarge ? path + " is too large for the host" : "cannot read the PNG file " + path;
+        *problem = read.tooLarge ? path + " is too large for the host"
+                                 : "cannot read the PNG file " + path + ": " + read.message.text;
         return 0;
     }
     rows.clear();

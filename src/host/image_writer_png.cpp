@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/image_writer.h"
+#include "host/png_messages.h"
 
 namespace pxhost {
 
@@ -34,6 +35,7 @@ struct PngWrite {
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::FILE* file = nullptr;
+    PngMessage message;
 };
 
 // Everything with a destructor lives in the caller: libpng reports errors by longjmp back here.
@@ -80,7 +82,7 @@ int32_t writePng(const PageBitmap& page, const std::string& path, std::string* p
         *problem = "cannot create " + path;
         return 0;
     }
-    write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &write.message, keepPngError, dropPngWarning);
     if (write.png != nullptr) write.info = png_create_info_struct(write.png);
     const bool written = write.info != nullptr &&
                          writeRows(write, page, form, palette.data(), static_cast<int>(palette.size()),
@@ -88,7 +90,7 @@ int32_t writePng(const PageBitmap& page, const std::string& path, std::string* p
     png_destroy_write_struct(&write.png, &write.info);
     const bool closed = std::fclose(write.file) == 0;
     if (!written || !closed) {
-        *problem = "cannot write " + path;
+        *problem = "cannot write " + path + (write.message.text[0] != 0 ? std::string(": ") + write.message.text : "");
         return 0;
     }
     return 1;
