@@ -16,7 +16,7 @@ StripChain startStripChain(const TiffDirectory& directory) {
 }
 
 int32_t readStripChain(int32_t handle, StripChain* chain, int32_t byteCount, uint8_t* buffer) {
-    while (chain->stripBytesLeft <= 0) {
+    if (chain->stripBytesLeft <= 0) {
         if (chain->offsetCursor == chain->offsetEnd || *chain->offsetCursor == 0) return 0;
         int32_t offset = 0;
         const bool reachable = checkedNarrow(*chain->offsetCursor, &offset) && krnSeek(handle, offset, 0) == offset;
@@ -25,6 +25,9 @@ int32_t readStripChain(int32_t handle, StripChain* chain, int32_t byteCount, uin
         ++chain->offsetCursor;
         ++chain->countCursor;
         chain->stripBytesLeft = reachable ? count : 0;
+        // An empty or unreachable strip gives nothing, and counts as read: the next request starts
+        // the strip after it, so that strip n is always the n-th strip started.
+        if (chain->stripBytesLeft <= 0) return 0;
     }
     const int32_t wanted = std::min(std::max(byteCount, 0), chain->stripBytesLeft);
     const int32_t got = krnRead(handle, buffer, wanted);

@@ -19,8 +19,8 @@ StripChain startStripChain(const TiffDirectory& directory);
 
 // Reads up to byteCount bytes of strip data into buffer: the rest of the current strip, or the
 // start of the next one (with a seek) when the current one is used up. A read never passes the end
-// of a strip; strips whose offset cannot be sought are passed over. Returns what krnRead returned,
-// or 0 when the strip table is exhausted.
+// of a strip; a strip that is empty or whose offset cannot be sought gives 0 and is done with.
+// Returns what krnRead returned, or 0 when the strip table is exhausted.
 int32_t readStripChain(int32_t handle, StripChain* chain, int32_t byteCount, uint8_t* buffer);
 
 }  // namespace pxtif
