@@ -5,8 +5,8 @@
 namespace pxfax {
 namespace {
 
-// Decodes one run of the colour: make-up codes and the terminating code, summed. Runs longer than
-// the row fail at once, so a stream of make-up codes cannot go on for long.
+// Decodes one run of the colour: make-up codes and the terminating code, summed. Runs far longer
+// than the row fail at once, so a stream of make-up codes cannot go on for long.
 template <typename Table>
 inline int32_t decodeRun(FaxBitReader& reader, const Table& table, int32_t limit, int32_t* run) {
     int32_t total = 0;
@@ -37,6 +37,7 @@ inline int32_t decodeRun(FaxBitReader& reader, const Table& table, int32_t limit
 }
 
 inline int32_t decodeRunOfColour(FaxBitReader& reader, int32_t colour, int32_t limit, int32_t* run) {
+    limit += pxtif::t4LargestMakeUp;
     return colour == 0 ? decodeRun(reader, whiteRunTable, limit, run) : decodeRun(reader, blackRunTable, limit, run);
 }
 
@@ -57,11 +58,8 @@ int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row) {
         int32_t run = 0;
         status = decodeRunOfColour(reader, colour, width, &run);
         if (status != faxRowDone) break;
-        if (run > width - position) {
-            status = faxRowError;
-            break;
-        }
-        position += run;
+        // A run past the right edge (some writers miscount the last run) ends the row there.
+        position = run < width - position ? position + run : width;
         if (position < width && !addChange(row, count, position)) {
             status = faxRowError;
             break;
@@ -90,11 +88,14 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
         const FaxModeEntry mode = modeTable[faxPeek(reader, faxModeBits)];
         if (mode.kind == faxModeVertical) {
             faxConsume(reader, mode.length);
-            const int32_t a1 = ref[b1Index] + mode.offset;
-            if (a1 <= a0 || a1 > width) {
+            int32_t a1 = ref[b1Index] + mode.offset;
+            // a1 may equal a0 (a run of length 0, which some writers code); left of it is an error.
+            if (a1 < a0 || a1 < 0) {
                 status = faxRowError;
                 break;
             }
+            // Some writers code the last change a pixel or two past the right edge: it ends the row.
+            if (a1 > width) a1 = width;
             if (a1 < width && !addChange(row, count, a1)) {
                 status = faxRowError;
                 break;
@@ -110,12 +111,8 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
             status = decodeRunOfColour(reader, colour, width, &first);
             if (status == faxRowDone) status = decodeRunOfColour(reader, colour ^ 1, width, &second);
             if (status != faxRowDone) break;
-            if (first > width - start || second > width - start - first) {
-                status = faxRowError;
-                break;
-            }
-            const int32_t a1 = start + first;
-            const int32_t a2 = a1 + second;
+            const int32_t a1 = first < width - start ? start + first : width;
+            const int32_t a2 = second < width - a1 ? a1 + second : width;
             if ((a1 < width && !addChange(row, count, a1)) || (a2 < width && !addChange(row, count, a2))) {
                 status = faxRowError;
                 break;

@@ -205,20 +205,11 @@ struct LoadSetup {
     int32_t stopAfter = -1;
 };
 
-// Writes the strips into a file (after a few bytes of header) and decodes them with faxLoad.
-inline LoadRun loadStrips(const std::vector<Bytes>& strips, const LoadSetup& setup, const Bytes& trailer = {}) {
-    Bytes file = {'I', 'I', 42, 0, 0, 0, 0, 0};
-    std::vector<uint32_t> offsets, counts;
-    for (const Bytes& s : strips) {
-        offsets.push_back(uint32_t(file.size()));
-        counts.push_back(uint32_t(s.size()));
-        file.insert(file.end(), s.begin(), s.end());
-    }
-    file.insert(file.end(), trailer.begin(), trailer.end());
+// Decodes the strips of an existing file with faxLoad (the tables without their 0 entries).
+inline LoadRun loadFile(const std::string& path, std::vector<uint32_t> offsets, std::vector<uint32_t> counts,
+                        const LoadSetup& setup) {
     offsets.push_back(0);
     counts.push_back(0);
-    const std::string path = testsupport::writeTempFile("fax_load.bin", file);
-
     LoadRun run;
     run.stopAfter = setup.stopAfter;
     const int32_t bitmapWidth = setup.bitmapWidth < 0 ? setup.rowWidth : setup.bitmapWidth;
@@ -236,6 +227,19 @@ inline LoadRun loadStrips(const std::vector<Bytes>& strips, const LoadSetup& set
     run.result = faxLoad(&request, handle, &page, &info, &bitmap, collectRows, 1, reinterpret_cast<uintptr_t>(&run));
     krnClose(handle);
     return run;
+}
+
+// Writes the strips into a file (after a few bytes of header, before the trailer) and decodes them.
+inline LoadRun loadStrips(const std::vector<Bytes>& strips, const LoadSetup& setup, const Bytes& trailer = {}) {
+    Bytes file = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> offsets, counts;
+    for (const Bytes& s : strips) {
+        offsets.push_back(uint32_t(file.size()));
+        counts.push_back(uint32_t(s.size()));
+        file.insert(file.end(), s.begin(), s.end());
+    }
+    file.insert(file.end(), trailer.begin(), trailer.end());
+    return loadFile(testsupport::writeTempFile("fax_load.bin", file), offsets, counts, setup);
 }
 
 inline LoadSetup pageSetup(const Page& page, int32_t mode, uint32_t options = faxTopDownRows) {
