@@ -1,4 +1,31 @@
 #include "filter/load/fax_handover.h"
 
-// Fax pages are not read yet.
-int32_t loadFaxPage(LoadBlock*, int32_t, const TiffDirectory*, bool) { return pxUnsupportedCompression; }
+namespace {
+
+int32_t faxModeOf(const TiffDirectory* directory) {
+    if (directory->compression == 4) return faxModeGroup4;
+    return (directory->t4Options & 1) ? faxModeGroup3TwoD : faxModeGroup3OneD;
+}
+
+}  // namespace
+
+void fillFaxRecords(const TiffDirectory* directory, const HostBitmap* bitmap, bool stripLayout, FaxPageInfo* page,
+                    FaxStripInfo* strips) {
+    uint32_t options = 0;
+    if (directory->viewPerspective == 0) options |= faxTopDownRows;
+    if (directory->photometric != 0) options |= faxNotWhiteIsZero;
+    if (directory->fillOrder != 1) options |= faxReversedBits;
+    *page = FaxPageInfo{faxModeOf(directory), bitmap->width, bitmap->height, 1,
+                        directory->xResolution, directory->yResolution, 0, options};
+
+    int32_t rowsPerStrip = directory->rowsPerStrip;
+    if (stripLayout && rowsPerStrip <= 0) rowsPerStrip = bitmap->height;
+    *strips = FaxStripInfo{directory->tileWidth, rowsPerStrip, directory->stripOffsets, directory->stripByteCounts};
+}
+
+int32_t loadFaxPage(LoadBlock* request, int32_t fileHandle, const TiffDirectory* directory, bool stripLayout) {
+    FaxPageInfo page{};
+    FaxStripInfo strips{};
+    fillFaxRecords(directory, request->bitmap, stripLayout, &page, &strips);
+    return faxLoad(request, fileHandle, &page, &strips, request->bitmap, request->rowCallback, 1, request->userData);
+}

@@ -4,8 +4,14 @@
 #include <cstdint>
 
 #include "filter/tiff/tiff_directory.h"
+#include "pxtif/fax.h"
 #include "pxtif/filter.h"
 
-// Fills the fax library's page and strip records from the directory and the bitmap (already set up),
-// calls faxLoad and returns its result unchanged. stripLayout tells which band layout applies.
+// The fax library's page and strip records of a page whose bitmap is set up. stripLayout tells which
+// band layout applies.
+void fillFaxRecords(const TiffDirectory* directory, const HostBitmap* bitmap, bool stripLayout, FaxPageInfo* page,
+                    FaxStripInfo* strips);
+
+// Fills the records, calls faxLoad and returns its result unchanged. The file and the strip tables
+// stay the caller's.
 int32_t loadFaxPage(LoadBlock* request, int32_t fileHandle, const TiffDirectory* directory, bool stripLayout);
