@@ -13,11 +13,10 @@ namespace {
 
 struct PnmInput {
     std::FILE* file = nullptr;
-    bool failed = false;
 };
 
-// Skips white space and comments, then reads a decimal number (at most 9 digits).
-bool readNumber(PnmInput& in, uint32_t* value) {
+// The next byte that is neither white space nor part of a comment, or EOF.
+int firstAfterSpace(PnmInput& in) {
     int c = std::fgetc(in.file);
     while (c != EOF && (std::isspace(c) || c == '#')) {
         if (c == '#') {
@@ -25,6 +24,12 @@ bool readNumber(PnmInput& in, uint32_t* value) {
         }
         c = std::fgetc(in.file);
     }
+    return c;
+}
+
+// Skips white space and comments, then reads a decimal number (at most 9 digits).
+bool readNumber(PnmInput& in, uint32_t* value) {
+    int c = firstAfterSpace(in);
     if (c == EOF || !std::isdigit(c)) return false;
     uint64_t number = 0;
     int digits = 0;
@@ -41,13 +46,7 @@ bool readNumber(PnmInput& in, uint32_t* value) {
 
 // A plain-PBM digit: white space may or may not separate them.
 bool readBit(PnmInput& in, uint8_t* bit) {
-    int c = std::fgetc(in.file);
-    while (c != EOF && (std::isspace(c) || c == '#')) {
-        if (c == '#') {
-            while (c != EOF && c != '\n' && c != '\r') c = std::fgetc(in.file);
-        }
-        c = std::fgetc(in.file);
-    }
+    const int c = firstAfterSpace(in);
     if (c != '0' && c != '1') return false;
     *bit = static_cast<uint8_t>(c - '0');
     return true;

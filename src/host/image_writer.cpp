@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace pxhost {
 
@@ -82,6 +83,29 @@ int32_t paletteDepth(const ColourSummary& summary, const std::vector<int32_t>& a
 int32_t formRowBytes(const SampleForm& form, int32_t width) {
     if (form.kind == SampleKind::rgb || form.kind == SampleKind::bgr) return 3 * width;
     return packedBytes(width, form.depth);
+}
+
+int32_t writeFormRows(const PageBitmap& page, const SampleForm& form, const std::string& path,
+                      const std::vector<uint8_t>& head, bool bottomFirst, int32_t stride, std::string* problem) {
+    std::vector<uint32_t> colours(static_cast<size_t>(page.width));
+    std::vector<uint8_t> values(static_cast<size_t>(page.width));
+    std::vector<uint8_t> out(static_cast<size_t>(std::max(stride, formRowBytes(form, page.width))), 0);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        *problem = "cannot create " + path;
+        return 0;
+    }
+    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    for (int32_t i = 0; ok && i < page.height; ++i) {
+        formRow(page, form, bottomFirst ? page.height - 1 - i : i, colours.data(), values.data(), out.data());
+        ok = std::fwrite(out.data(), 1, static_cast<size_t>(stride), file) == static_cast<size_t>(stride);
+    }
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        *problem = "cannot write " + path;
+        return 0;
+    }
+    return 1;
 }
 
 void formRow(const PageBitmap& page, const SampleForm& form, int32_t y, uint32_t* colours, uint8_t* values,

@@ -44,6 +44,12 @@ int32_t paletteDepth(const ColourSummary& summary, const std::vector<int32_t>& a
 
 // Bytes of one stored row of the form.
 int32_t formRowBytes(const SampleForm& form, int32_t width);
+// Writes head, then every row of the page in the form, each padded with zeros to stride bytes (at
+// least a row of the form):
+// the top row first, or the bottom row first when bottomFirst. 1, or 0 with *problem set.
+int32_t writeFormRows(const PageBitmap& page, const SampleForm& form, const std::string& path,
+                      const std::vector<uint8_t>& head, bool bottomFirst, int32_t stride, std::string* problem);
+
 // Display row y in the form; colours and values are scratch rows of the page's width.
 void formRow(const PageBitmap& page, const SampleForm& form, int32_t y, uint32_t* colours, uint8_t* values,
              uint8_t* out);

@@ -1,7 +1,5 @@
 // BMP output: a palette bitmap of 1, 4 or 8 bits when the page has at most 256 colours, otherwise
 // 24 bits (blue, green, red). Rows are stored bottom row first and padded to 4 bytes, as BMP wants.
-#include <cstdio>
-
 #include "host/image_writer.h"
 
 namespace pxhost {
@@ -69,25 +67,7 @@ int32_t writeBmp(const PageBitmap& page, const std::string& path, std::string* p
         head.push_back(0);
     }
 
-    std::vector<uint32_t> colours(static_cast<size_t>(page.width));
-    std::vector<uint8_t> values(static_cast<size_t>(page.width));
-    std::vector<uint8_t> out(stride, 0);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *problem = "cannot create " + path;
-        return 0;
-    }
-    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
-    for (int32_t y = page.height - 1; ok && y >= 0; --y) {
-        formRow(page, form, y, colours.data(), values.data(), out.data());
-        ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    }
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        *problem = "cannot write " + path;
-        return 0;
-    }
-    return 1;
+    return writeFormRows(page, form, path, head, true, static_cast<int32_t>(stride), problem);
 }
 
 }  // namespace pxhost

@@ -1,6 +1,5 @@
 // PNM output: P6 (RGB), P5 (grey) or P4 (bilevel, 1 is black). ".pnm" takes the smallest of the
 // three that holds the page; ".ppm" is always P6; ".pgm" and ".pbm" refuse pages they cannot hold.
-#include <cstdio>
 #include <string>
 
 #include "host/image_writer.h"
@@ -40,25 +39,8 @@ int32_t writePnm(const PageBitmap& page, const std::string& path, ImageFileKind 
     header += std::to_string(page.width) + " " + std::to_string(page.height) + "\n";
     if (!bilevel) header += "255\n";
 
-    std::vector<uint32_t> colours(static_cast<size_t>(page.width));
-    std::vector<uint8_t> values(static_cast<size_t>(page.width));
-    std::vector<uint8_t> out(static_cast<size_t>(formRowBytes(form, page.width)));
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *problem = "cannot create " + path;
-        return 0;
-    }
-    bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
-    for (int32_t y = 0; ok && y < page.height; ++y) {
-        formRow(page, form, y, colours.data(), values.data(), out.data());
-        ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    }
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        *problem = "cannot write " + path;
-        return 0;
-    }
-    return 1;
+    return writeFormRows(page, form, path, std::vector<uint8_t>(header.begin(), header.end()), false,
+                         formRowBytes(form, page.width), problem);
 }
 
 }  // namespace pxhost

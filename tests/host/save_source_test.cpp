@@ -31,7 +31,8 @@ struct Prepared {
         result = pxhost::prepareSaveRows(&source.bitmap, &work, bits, &flags, &rowBuffer, 1,
                                          reinterpret_cast<uintptr_t>(&source), 0, &token);
     }
-    ~Prepared() { pxhost::releaseSaveRows(&source.bitmap, &work, &flags, &rowBuffer, &token); }
+    ~Prepared() { release(); }
+    void release() { pxhost::releaseSaveRows(&source.bitmap, &work, &flags, &rowBuffer, &token); }
 
     Bytes row(int32_t y) {
         const int32_t got = pxhost::getSaveRow(&source.bitmap, work, rowBuffer, y, 1, flags,
@@ -178,79 +179,53 @@ protected:
 };
 
 TEST_F(Lifecycle, ReleaseFreesWhatPrepareMadeOnce) {
-    SaveSource source;
-    pxhost::describeSource(source, image, 72, 72);
-    HostBitmap* work = nullptr;
-    uint8_t* rowBuffer = nullptr;
-    uintptr_t token = 0;
-    uint32_t flags = 0;
-    ASSERT_EQ(pxhost::prepareSaveRows(&source.bitmap, &work, 8, &flags, &rowBuffer, 1,
-                                      reinterpret_cast<uintptr_t>(&source), 0, &token),
-              1);
+    Prepared prepared(image, 8);
+    ASSERT_EQ(prepared.result, 1);
     EXPECT_EQ(live(), 1);
-    EXPECT_NE(source.active, nullptr);
-    pxhost::releaseSaveRows(&source.bitmap, &work, &flags, &rowBuffer, &token);
+    EXPECT_NE(prepared.source.active, nullptr);
+    prepared.release();
     EXPECT_EQ(live(), 0);
-    EXPECT_EQ(source.active, nullptr);
-    EXPECT_EQ(work, nullptr);
-    EXPECT_EQ(rowBuffer, nullptr);
+    EXPECT_EQ(prepared.source.active, nullptr);
+    EXPECT_EQ(prepared.work, nullptr);
+    EXPECT_EQ(prepared.rowBuffer, nullptr);
     // A second release has nothing left to free.
-    pxhost::releaseSaveRows(&source.bitmap, &work, &flags, &rowBuffer, &token);
+    prepared.release();
     EXPECT_EQ(live(), 0);
 }
 
 TEST_F(Lifecycle, ARowBufferTheFilterFreedIsNotFreedAgain) {
-    SaveSource source;
-    pxhost::describeSource(source, image, 72, 72);
-    HostBitmap* work = nullptr;
-    uint8_t* rowBuffer = nullptr;
-    uintptr_t token = 0;
-    uint32_t flags = 0;
-    ASSERT_EQ(pxhost::prepareSaveRows(&source.bitmap, &work, 1, &flags, &rowBuffer, 1,
-                                      reinterpret_cast<uintptr_t>(&source), 0, &token),
-              1);
+    Prepared prepared(image, 1);
+    ASSERT_EQ(prepared.result, 1);
     // As the Modified Huffman way does: it frees the host's row buffer and rows into its own.
-    krnFree(rowBuffer);
-    rowBuffer = nullptr;
-    Bytes own(static_cast<size_t>(work->bytesPerLine) + 8, 0xEE);
-    EXPECT_EQ(pxhost::getSaveRow(&source.bitmap, work, own.data(), 2, 1, flags, reinterpret_cast<uintptr_t>(&source), 0), 1);
+    krnFree(prepared.rowBuffer);
+    prepared.rowBuffer = nullptr;
+    Bytes own(static_cast<size_t>(prepared.work->bytesPerLine) + 8, 0xEE);
+    EXPECT_EQ(pxhost::getSaveRow(&prepared.source.bitmap, prepared.work, own.data(), 2, 1, 0,
+                                 reinterpret_cast<uintptr_t>(&prepared.source), 0),
+              1);
     EXPECT_EQ(own[0], 0x00);  // five dark pixels
     EXPECT_EQ(own[1], 0xEE);  // nothing written past the row's one byte
-    pxhost::releaseSaveRows(&source.bitmap, &work, &flags, &rowBuffer, &token);
+    prepared.release();
     EXPECT_EQ(live(), 0);
-    EXPECT_EQ(source.active, nullptr);
+    EXPECT_EQ(prepared.source.active, nullptr);
 }
 
 TEST_F(Lifecycle, AFailedPrepareLeavesNothingToRelease) {
-    SaveSource source;
-    pxhost::describeSource(source, image, 72, 72);
-    HostBitmap* work = nullptr;
-    uint8_t* rowBuffer = nullptr;
-    uintptr_t token = 0;
-    uint32_t flags = 0;
     krnTestFailCall(KrnCall::alloc, 1, false);
-    EXPECT_EQ(pxhost::prepareSaveRows(&source.bitmap, &work, 8, &flags, &rowBuffer, 1,
-                                      reinterpret_cast<uintptr_t>(&source), 0, &token),
-              pxNoMemory);
-    EXPECT_EQ(work, nullptr);
-    EXPECT_EQ(rowBuffer, nullptr);
-    EXPECT_EQ(token, 0u);
-    EXPECT_EQ(source.active, nullptr);
-    pxhost::releaseSaveRows(&source.bitmap, &work, &flags, &rowBuffer, &token);
+    Prepared prepared(image, 8);
+    EXPECT_EQ(prepared.result, pxNoMemory);
+    EXPECT_EQ(prepared.work, nullptr);
+    EXPECT_EQ(prepared.rowBuffer, nullptr);
+    EXPECT_EQ(prepared.token, 0u);
+    EXPECT_EQ(prepared.source.active, nullptr);
+    prepared.release();
     EXPECT_EQ(live(), 0);
 }
 
 TEST_F(Lifecycle, PrepareRefusesADepthTheFilterCannotStore) {
-    SaveSource source;
-    pxhost::describeSource(source, image, 72, 72);
-    HostBitmap* work = nullptr;
-    uint8_t* rowBuffer = nullptr;
-    uintptr_t token = 0;
-    uint32_t flags = 0;
     for (const int32_t bits : {0, 2, 32}) {
-        EXPECT_EQ(pxhost::prepareSaveRows(&source.bitmap, &work, bits, &flags, &rowBuffer, 1,
-                                          reinterpret_cast<uintptr_t>(&source), 0, &token),
-                  pxUnsupportedDepth);
+        Prepared prepared(image, bits);
+        EXPECT_EQ(prepared.result, pxUnsupportedDepth);
     }
     EXPECT_EQ(live(), 0);
 }
@@ -273,8 +248,7 @@ TEST_F(Lifecycle, RowsOutsideTheImageOrOutOfTurnAreRefused) {
     EXPECT_EQ(pxhost::prepareSaveRows(&prepared.source.bitmap, &secondWork, 8, &flags, &secondBuffer, 1, user, 0,
                                       &secondToken),
               pxhost::badRowRequest);
-    pxhost::releaseSaveRows(&prepared.source.bitmap, &prepared.work, &prepared.flags, &prepared.rowBuffer,
-                            &prepared.token);
+    prepared.release();
     EXPECT_EQ(pxhost::getSaveRow(&prepared.source.bitmap, work, buffer, 0, 1, 0, user, 0), pxhost::badRowRequest);
     EXPECT_EQ(live(), 0);
 }
