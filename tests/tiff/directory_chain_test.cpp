@@ -40,12 +40,12 @@ TEST_P(NextDirectory, FollowsOnlyLinksWithinBounds) {
 
     ASSERT_EQ(nextDirectory(f.handle(), &cursor, fileSize), c.followed ? 1 : 0);
     if (c.followed) {
-        EXPECT_EQ(cursor.directoryOffset, int32_t(c.link));
+        EXPECT_EQ(int32_t{cursor.directoryOffset}, int32_t(c.link));
         EXPECT_EQ(directoryEntryCount(cursor), 5);
         EXPECT_EQ(krnSeek(f.handle(), 0, krnSeekCurrent), int32_t(c.link + 2));
     } else {
         // A link that ends the chain leaves the cursor alone; the position has moved over the link.
-        EXPECT_EQ(cursor.directoryOffset, 100);
+        EXPECT_EQ(int32_t{cursor.directoryOffset}, 100);
         EXPECT_EQ(directoryEntryCount(cursor), 7);
         EXPECT_EQ(krnSeek(f.handle(), 0, krnSeekCurrent), int32_t(linkAt + 4));
     }
@@ -75,7 +75,7 @@ TEST_F(DirectoryChain, ShortLinkEndsTheChain) {
     ASSERT_EQ(krnSeek(f.handle(), linkAt, krnSeekSet), int32_t(linkAt));
     TiffCursor cursor{'I', 42, 100, 7};
     EXPECT_EQ(nextDirectory(f.handle(), &cursor, 1000), 0);
-    EXPECT_EQ(cursor.directoryOffset, 100);
+    EXPECT_EQ(int32_t{cursor.directoryOffset}, 100);
 }
 
 TEST_F(DirectoryChain, ShortEntryCountKeepsTheNewOffsetWithTheOldCount) {
@@ -86,7 +86,7 @@ TEST_F(DirectoryChain, ShortEntryCountKeepsTheNewOffsetWithTheOldCount) {
     ASSERT_EQ(krnSeek(f.handle(), linkAt, krnSeekSet), int32_t(linkAt));
     TiffCursor cursor{'I', 42, 100, 7};
     EXPECT_EQ(nextDirectory(f.handle(), &cursor, 1000), 0);
-    EXPECT_EQ(cursor.directoryOffset, 189);
+    EXPECT_EQ(int32_t{cursor.directoryOffset}, 189);
     EXPECT_EQ(directoryEntryCount(cursor), 7);
 }
 

@@ -47,8 +47,8 @@ TEST_P(ReadHeader, ChecksMarkVersionAndFirstDirectory) {
         return;
     }
     EXPECT_EQ(cursor.byteOrder, c.mark[0]);
-    EXPECT_EQ(cursor.version, 42);
-    EXPECT_EQ(cursor.directoryOffset, int32_t(c.firstOffset));
+    EXPECT_EQ(int32_t{cursor.version}, 42);
+    EXPECT_EQ(int32_t{cursor.directoryOffset}, int32_t(c.firstOffset));
     EXPECT_EQ(directoryEntryCount(cursor), int32_t(c.entryCount));
     // The position is on the first entry, right behind the count.
     EXPECT_EQ(krnSeek(file.handle(), 0, krnSeekCurrent), int32_t(c.firstOffset + 2));

@@ -49,7 +49,7 @@ TEST_P(WalkToPage, ReachesThePageOrTheLastOne) {
     EXPECT_EQ(described, c.describedPage);
     EXPECT_EQ(directory.width, 10 * c.describedPage);
     EXPECT_EQ(directory.fileSize, file.size());
-    EXPECT_EQ(cursor.directoryOffset, int32_t(builder.directoryOffset(c.describedPage - 1)));
+    EXPECT_EQ(int32_t{cursor.directoryOffset}, int32_t(builder.directoryOffset(c.describedPage - 1)));
     if (mode == fullMode) {
         ASSERT_NE(directory.stripOffsets, nullptr);
         EXPECT_EQ(directory.stripOffsets[0], uint32_t(1000 * c.describedPage));
@@ -97,7 +97,7 @@ TEST_F(PageWalk, PageThatDoesNotDecodeEndsTheWalkOnThePageBefore) {
         EXPECT_EQ(described, 2);
         EXPECT_EQ(directory.width, 20) << "the whole record of page 2, not a part of page 3";
         EXPECT_EQ(directory.compression, 1);
-        EXPECT_EQ(cursor.directoryOffset, int32_t(builder.directoryOffset(1)));
+        EXPECT_EQ(int32_t{cursor.directoryOffset}, int32_t(builder.directoryOffset(1)));
         if (mode == fullMode) {
             ASSERT_NE(directory.stripOffsets, nullptr);
             EXPECT_EQ(directory.stripOffsets[0], 2000u);
