@@ -14,8 +14,20 @@ struct LastDirectory {
     char byteOrder;
 };
 
-// Walks the whole chain of the open file; the walk never loops. 1, 0 when the file is not a TIFF
-// file whose header and first directory read, -1 when no memory is left.
+// The walk also stops at a directory it reaches but does not take: one already walked, or one that
+// does not decode (or not just now, for want of memory or a failed read). Putting the new page's
+// link in place of such a link would cut pages off the chain, so only a link that ends the chain by
+// itself is replaced: 0, or one that names no place where the chain step looks for a directory.
+bool linkEndsTheChain(int32_t handle, char byteOrder, int32_t fileSize, int32_t linkPosition) {
+    uint8_t bytes[4];
+    if (krnSeek(handle, linkPosition, krnSeekSet) != linkPosition || krnRead(handle, bytes, 4) != 4) return false;
+    const auto link = static_cast<int32_t>(pxtif::readU32(bytes, byteOrder));
+    return link <= 8 || link >= int64_t{fileSize} - 64;
+}
+
+// Walks the whole chain of the open file; the walk never loops. 1; 0 when the file is not a TIFF
+// file whose header and first directory read, or when its chain does not end cleanly; -1 when no
+// memory is left.
 int32_t findLastDirectory(int32_t handle, LastDirectory* last) {
     TiffCursor cursor{};
     TiffDirectory directory{};
@@ -24,8 +36,9 @@ int32_t findLastDirectory(int32_t handle, LastDirectory* last) {
     if (walked != 1) return walked;
     const int32_t found = walkToLastDirectory(handle, &cursor, &directory, 1, &last->linkPosition);
     releaseStripTables(&directory);
+    if (found != 1) return found;
     last->byteOrder = cursor.byteOrder;
-    return found;
+    return linkEndsTheChain(handle, cursor.byteOrder, directory.fileSize, last->linkPosition) ? 1 : 0;
 }
 
 // Points the last directory's link at the old end of the file, where the new directory begins.
@@ -54,9 +67,12 @@ int32_t openTarget(const SaveBlock* request, SaveTarget* target) {
             const int32_t found = findLastDirectory(reader.handle(), &last);
             reader.close();
             if (found == pxNoMemory) return pxNoMemory;
-            if (found != 1) return pxCannotCreate;  // not a TIFF file we may add to
+            if (found != 1) return pxCannotCreate;  // not a TIFF file we may add a page to
             return linkNewPage(request, last, target);
         }
+        // A file that exists but does not open for reading is not ours to empty.
+        pxtif::KrnFile existing(request->fileName, krnOpenForAppending, krnModeWrite);
+        if (existing.isOpen()) return pxCannotCreate;
     }
     const int32_t handle = krnOpen(request->fileName, krnOpenForCreating, krnModeWrite);
     if (handle < 0) return pxCannotCreate;

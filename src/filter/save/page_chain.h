@@ -13,9 +13,11 @@ struct SaveTarget {
 };
 
 // A page with pageNumber above 1 or the append flag goes behind the last page of the file when
-// the file opens for reading; otherwise, or when it does not open, a new file is created (an
-// existing one is emptied). Returns the open handle, positioned where the page's directory must
-// begin, or: -14 when the file cannot be created or reopened for writing, or is not a TIFF file
-// whose header and first directory read (that file is left untouched); -1 when no memory is left
-// for the walk (file untouched); -4 or -5 when the link to the new page cannot be written.
+// the file exists; when it does not, and for every other page, a new file is created (an existing
+// one is emptied). Returns the open handle, positioned where the page's directory must begin, or:
+// -14 when the file cannot be created or reopened for writing, or when a file to be appended to
+// does not open for reading, is not a TIFF file whose header and first directory read, or has a
+// chain that does not end with a link of its own (a loop, or a directory that does not decode):
+// that file is left untouched; -1 when no memory is left for the walk (file untouched); -4 or -5 when the
+// link to the new page cannot be written.
 int32_t openTarget(const SaveBlock* request, SaveTarget* target);
