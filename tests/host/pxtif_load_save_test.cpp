@@ -164,6 +164,62 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"DepthAskedForExplicitly", "grey_raw", "--bits 8", "png"}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
+// Pages no peer writes: built by hand, with the colours a person must see.
+struct BuiltCase {
+    const char* name;
+    testsupport::Bytes (*file)();
+    std::vector<uint32_t> colours;  // the top row
+};
+
+testsupport::Bytes fourBitPalettePage() {
+    testsupport::TiffBuilder tiff;
+    std::vector<uint32_t> map(48, 0);
+    map[1] = 0xFF00;       // red of entry 1
+    map[16 + 2] = 0xFF00;  // green of entry 2
+    map[32 + 3] = 0xFF00;  // blue of entry 3
+    tiff.page().shorts(256, {3}).shorts(257, {1}).shorts(258, {4}).shorts(259, {1}).shorts(262, {3});
+    tiff.shorts(278, {1}).shorts(320, map).strips({{0x12, 0x30}});
+    return tiff.bytes();
+}
+testsupport::Bytes sixteenBitPage() {
+    testsupport::TiffBuilder tiff;
+    tiff.page().image(2, 1, 16).strips({{0x00, 0x7C, 0xE0, 0x03}});
+    return tiff.bytes();
+}
+testsupport::Bytes twelveBitPage() {
+    testsupport::TiffBuilder tiff;
+    tiff.page().image(2, 1, 12).strips({{0x34, 0x0A, 0xF0, 0x0F}});
+    return tiff.bytes();
+}
+testsupport::Bytes thirtyTwoBitPage() {
+    testsupport::TiffBuilder tiff;
+    tiff.page().image(2, 1, 8, 4).strips({{1, 2, 3, 4, 5, 6, 7, 8}});
+    return tiff.bytes();
+}
+
+class PxtifLoadBuilt : public ::testing::TestWithParam<BuiltCase> {};
+
+TEST_P(PxtifLoadBuilt, ShowsThePageAsAPersonSeesIt) {
+    if (!hosttest::filterLoads()) GTEST_SKIP() << "fltLoad of this tree does not load pages yet";
+    const BuiltCase& c = GetParam();
+    const std::string tiff = testsupport::writeTempFile(std::string("built-") + c.name + ".tif", c.file());
+    const std::string out = tiff + ".png";
+    const hosttest::CommandRun run = hosttest::runPxtif("load " + tiff + " -o " + out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<uint32_t> expected = c.colours;
+    expected.push_back(static_cast<uint32_t>(c.colours.size()));
+    EXPECT_EQ(coloursOf(out), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PxtifLoadBuilt,
+    ::testing::Values(BuiltCase{"FourBitsThroughTheColourMap", fourBitPalettePage, {0xFF0000, 0x00FF00, 0x0000FF}},
+                      BuiltCase{"SixteenBitsAsFiveFiveFive", sixteenBitPage, {0xFF0000, 0x00FF00}},
+                      // Asked for at 8 bits by default, as the filter hands such pages over.
+                      BuiltCase{"TwelveBitsReducedToEight", twelveBitPage, {0xA3A3A3, 0xFFFFFF}},
+                      BuiltCase{"ThirtyTwoBitsDropTheFourthByte", thirtyTwoBitPage, {0x010203, 0x050607}}),
+    [](const ::testing::TestParamInfo<BuiltCase>& info) { return std::string(info.param.name); });
+
 struct FailureCase {
     const char* name;
     std::string arguments;  // DIR stands for the fixtures' folder
