@@ -113,6 +113,8 @@ std::string writeWithLibtiff(const Page& page, const LibtiffWriteCase& c) {
     return path;
 }
 
+void PrintTo(const LibtiffWriteCase& c, std::ostream* os) { *os << c.name; }
+
 class FaxReadsLibtiff : public ::testing::TestWithParam<LibtiffWriteCase> {};
 
 TEST_P(FaxReadsLibtiff, PixelsMatchLibtiffsDecoding) {
@@ -187,6 +189,8 @@ struct SaveCase {
     int32_t height;
     bool noise;
 };
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class LibtiffReadsFax : public ::testing::TestWithParam<SaveCase> {};
 

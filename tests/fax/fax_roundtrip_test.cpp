@@ -15,6 +15,8 @@ struct RoundTripCase {
     bool noise;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class FaxRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(FaxRoundTrip, EveryModeGivesThePageBack) {
