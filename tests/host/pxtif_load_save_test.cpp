@@ -36,6 +36,7 @@ few = rgb.quantize(12)
 cmyk = rgb.convert('CMYK')
 rgb.save(p('rgb.png'), dpi=(300, 300)); grey.save(p('grey.png')); bw.save(p('bw.png')); few.save(p('few.png'))
 rgb.save(p('rgb.ppm')); grey.save(p('grey.pgm')); bw.save(p('bw.pbm'))
+Image.new('L', (70000, 1)).save(p('wide.pgm'))
 tiffs = {
     'rgb_raw': (rgb, {}), 'rgb_lzw': (rgb, {'compression': 'tiff_lzw'}),
     'rgb_packbits': (rgb, {'compression': 'packbits'}),
@@ -257,7 +258,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SaveWithAnUnknownCommentKind", "save DIR/grey.png --comment colour=red -o DIR/x.tif", "KIND"},
         FailureCase{"SaveWithACommentKindTwice", "save DIR/grey.png --comment artist=A --comment 0=B -o DIR/x.tif",
                     "twice"},
-        FailureCase{"SaveAtADepthNoPageHas", "save DIR/grey.png --bits 32 -o DIR/x.tif", "--bits"}),
+        FailureCase{"SaveAtADepthNoPageHas", "save DIR/grey.png --bits 32 -o DIR/x.tif", "--bits"},
+        // The filter stores a page's width and height in 16 bits.
+        FailureCase{"SaveOfAPageTooWideForTheDirectory", "save DIR/wide.pgm -o DIR/x.tif", "65535"},
+        FailureCase{"SaveWithoutOutput", "save DIR/grey.png", "-o"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 struct SaveCase {
