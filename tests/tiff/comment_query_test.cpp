@@ -97,10 +97,7 @@ const TextCase textCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommentText,
                          ::testing::Combine(::testing::ValuesIn(textCases), ::testing::Values('I', 'M')),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == 'I' ? "_II" : "_MM");
-                         });
+                         tifftest::caseInByteOrder<TextCase>);
 
 TEST_F(CommentQuery, NullBufferGivesTheLengthAlone) {
     const std::string path = tifftest::writeFile(twoPagesWithTexts('M').bytes());

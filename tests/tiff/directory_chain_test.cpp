@@ -63,10 +63,7 @@ const LinkCase linkCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NextDirectory,
                          ::testing::Combine(::testing::ValuesIn(linkCases), ::testing::Values('I', 'M')),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == 'I' ? "_II" : "_MM");
-                         });
+                         tifftest::caseInByteOrder<LinkCase>);
 
 class DirectoryChain : public tifftest::KernelAccounted {};
 

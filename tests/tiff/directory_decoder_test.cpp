@@ -285,10 +285,7 @@ const DecodeCase decodeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecodeDirectory,
                          ::testing::Combine(::testing::ValuesIn(decodeCases), ::testing::Values('I', 'M')),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == 'I' ? "_II" : "_MM");
-                         });
+                         tifftest::caseInByteOrder<DecodeCase>);
 
 class DirectoryDecoder : public tifftest::KernelAccounted {};
 

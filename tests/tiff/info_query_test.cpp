@@ -163,10 +163,7 @@ const InfoCase infoCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FltInfo,
                          ::testing::Combine(::testing::ValuesIn(infoCases), ::testing::Values('I', 'M')),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == 'I' ? "_II" : "_MM");
-                         });
+                         tifftest::caseInByteOrder<InfoCase>);
 
 class FltInfoRefusal : public tifftest::KernelAccounted, public ::testing::WithParamInterface<Bytes> {};
 

@@ -77,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WalkToPage,
                          ::testing::Combine(::testing::ValuesIn(walkCases), ::testing::Values('I', 'M'),
                                             ::testing::Values(headerMode, fullMode)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == 'I' ? "_II" : "_MM") +
+                             return tifftest::caseInByteOrder(info) +
                                     (std::get<2>(info.param) ? "_full" : "_header");
                          });
 
@@ -195,9 +194,6 @@ const LastCase lastCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WalkToLastDirectory,
                          ::testing::Combine(::testing::ValuesIn(lastCases), ::testing::Values('I', 'M')),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == 'I' ? "_II" : "_MM");
-                         });
+                         tifftest::caseInByteOrder<LastCase>);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
@@ -62,9 +63,10 @@ protected:
     KrnAccount start_{};
 };
 
-// Both byte orders, for parameterised tests.
-inline const char* byteOrderName(const ::testing::TestParamInfo<char>& info) {
-    return info.param == 'I' ? "II" : "MM";
+// Names of cases run in both byte orders: the case's name, then _II or _MM.
+template <typename Case, typename... More>
+std::string caseInByteOrder(const ::testing::TestParamInfo<std::tuple<Case, char, More...>>& info) {
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 'I' ? "_II" : "_MM");
 }
 
 }  // namespace tifftest

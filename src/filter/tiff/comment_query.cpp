@@ -6,6 +6,7 @@
 #include "filter/common/kernel_guards.h"
 #include "filter/tiff/comment_tags.h"
 #include "filter/tiff/header_reader.h"
+#include "filter/tiff/tiff_tags.h"
 #include "filter/tiff/visited_directories.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
@@ -15,7 +16,8 @@ using pxtif::readU32;
 
 namespace {
 
-constexpr int32_t entryBytes = 12;
+using pxtif::entryBytes;
+
 constexpr uint32_t headerBytes = 8;
 
 // Steps from the first directory to page pageNumber without decoding. A link of 8 or less, or one to

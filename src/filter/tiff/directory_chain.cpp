@@ -2,13 +2,13 @@
 
 #include "filter/common/byte_order.h"
 #include "filter/common/checked_math.h"
+#include "filter/tiff/tiff_tags.h"
 #include "pxtif/kernel.h"
 
 namespace {
 
 constexpr int32_t headerBytes = 8;
 constexpr int64_t trailingBytesNotFollowed = 64;
-constexpr int64_t entryBytes = 12;
 
 }  // namespace
 
@@ -38,6 +38,6 @@ int32_t nextDirectory(int32_t handle, TiffCursor* cursor, int32_t fileSize) {
 }
 
 int32_t directoryLinkPosition(const TiffCursor& cursor, int32_t* position) {
-    const int64_t at = int64_t{cursor.directoryOffset} + 2 + entryBytes * directoryEntryCount(cursor);
+    const int64_t at = int64_t{cursor.directoryOffset} + 2 + int64_t{pxtif::entryBytes} * directoryEntryCount(cursor);
     return pxtif::checkedNarrow(at, position) ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include "filter/common/kernel_guards.h"
 #include "filter/tiff/out_of_line_values.h"
 #include "filter/tiff/strip_tables.h"
+#include "filter/tiff/tiff_tags.h"
 #include "pxtif/kernel.h"
 
 using pxtif::checkedAdd;
@@ -17,38 +18,13 @@ using pxtif::readU32;
 
 namespace {
 
-constexpr int32_t entryBytes = 12;
-constexpr uint16_t typeShort = 3;
-constexpr uint16_t typeLong = 4;
-constexpr uint16_t typeRational = 5;
-constexpr uint32_t unitCentimetre = 3;
+namespace tag = pxtif::tag;
+using pxtif::entryBytes;
+using pxtif::typeLong;
+using pxtif::typeRational;
+using pxtif::typeShort;
 
-enum Tag : uint16_t {
-    imageWidth = 256,
-    imageLength = 257,
-    bitsPerSample = 258,
-    compressionTag = 259,
-    photometricTag = 262,
-    fillOrderTag = 266,
-    stripOffsetsTag = 273,
-    orientation = 274,
-    samplesPerPixelTag = 277,
-    rowsPerStripTag = 278,
-    stripByteCountsTag = 279,
-    xResolutionTag = 282,
-    yResolutionTag = 283,
-    planarConfiguration = 284,
-    t4OptionsTag = 292,
-    t6OptionsTag = 293,
-    resolutionUnitTag = 296,
-    grayResponseUnitTag = 290,
-    predictorTag = 317,
-    colorMap = 320,
-    tileWidthTag = 322,
-    tileLength = 323,
-    tileOffsets = 324,
-    tileByteCounts = 325,
-};
+constexpr uint32_t unitCentimetre = 3;
 
 // One entry with its value taken by type: SHORT of count 0 or 1 the first 16 bits, SHORT of count 2
 // both halves, everything else (LONG, RATIONAL, longer SHORT lists) the 32-bit field.
@@ -189,25 +165,25 @@ bool applyHeaderTag(Decoding* work, const Entry& entry, bool* known) {
     const uint32_t v = entry.value;
     *known = true;
     switch (entry.tag) {
-        case imageWidth:
+        case tag::imageWidth:
             d->width = static_cast<int32_t>(v);
             d->tileWidth = static_cast<int32_t>(v);
             return true;
-        case imageLength: d->height = static_cast<int32_t>(v); return true;
-        case bitsPerSample: return applyBitsPerSample(work, entry);
-        case compressionTag:
+        case tag::imageLength: d->height = static_cast<int32_t>(v); return true;
+        case tag::bitsPerSample: return applyBitsPerSample(work, entry);
+        case tag::compression:
             d->compression = static_cast<int32_t>(v);
             if (v == 2 || v == 3 || v == 4) {  // the CCITT codings are bilevel
                 work->sampleBits = 1;
                 d->bitsPerPixel = 1;
             }
             return v != 6;  // old-style JPEG cannot be read
-        case orientation: d->viewPerspective = (v == 3 || v == 4 || v == 7 || v == 8) ? 2 : 0; return true;
-        case samplesPerPixelTag: d->samplesPerPixel = static_cast<int32_t>(v); return true;
-        case xResolutionTag: return applyRational(work, entry, &d->xResolution);
-        case yResolutionTag: return applyRational(work, entry, &d->yResolution);
-        case grayResponseUnitTag: d->grayResponseUnit = v; return true;
-        case resolutionUnitTag: work->resolutionUnit = v; return true;
+        case tag::orientation: d->viewPerspective = (v == 3 || v == 4 || v == 7 || v == 8) ? 2 : 0; return true;
+        case tag::samplesPerPixel: d->samplesPerPixel = static_cast<int32_t>(v); return true;
+        case tag::xResolution: return applyRational(work, entry, &d->xResolution);
+        case tag::yResolution: return applyRational(work, entry, &d->yResolution);
+        case tag::grayResponseUnit: d->grayResponseUnit = v; return true;
+        case tag::resolutionUnit: work->resolutionUnit = v; return true;
         default: *known = false; return true;
     }
 }
@@ -217,20 +193,20 @@ bool applyPixelTag(Decoding* work, const Entry& entry) {
     TiffDirectory* d = work->directory;
     const uint32_t v = entry.value;
     switch (entry.tag) {
-        case photometricTag: d->photometric = v; return true;
-        case fillOrderTag: d->fillOrder = v; return true;
-        case stripOffsetsTag:
-        case tileOffsets: return applyStripTable(work, entry, &d->stripOffsets, &work->offsetsHeld);
-        case rowsPerStripTag:
-        case tileLength: d->rowsPerStrip = static_cast<int32_t>(v); return true;
-        case stripByteCountsTag:
-        case tileByteCounts: return applyStripTable(work, entry, &d->stripByteCounts, &work->countsHeld);
-        case planarConfiguration: d->planarConfig = v; return true;
-        case t4OptionsTag: d->t4Options = v; return true;
-        case t6OptionsTag: d->t6Options = v; return true;
-        case predictorTag: d->predictor = v; return true;
-        case colorMap: applyColorMap(d, entry); return true;
-        case tileWidthTag: d->tileWidth = static_cast<int32_t>(v); return true;
+        case tag::photometricInterpretation: d->photometric = v; return true;
+        case tag::fillOrder: d->fillOrder = v; return true;
+        case tag::stripOffsets:
+        case tag::tileOffsets: return applyStripTable(work, entry, &d->stripOffsets, &work->offsetsHeld);
+        case tag::rowsPerStrip:
+        case tag::tileLength: d->rowsPerStrip = static_cast<int32_t>(v); return true;
+        case tag::stripByteCounts:
+        case tag::tileByteCounts: return applyStripTable(work, entry, &d->stripByteCounts, &work->countsHeld);
+        case tag::planarConfiguration: d->planarConfig = v; return true;
+        case tag::t4Options: d->t4Options = v; return true;
+        case tag::t6Options: d->t6Options = v; return true;
+        case tag::predictor: d->predictor = v; return true;
+        case tag::colorMap: applyColorMap(d, entry); return true;
+        case tag::tileWidth: d->tileWidth = static_cast<int32_t>(v); return true;
         default: return true;
     }
 }

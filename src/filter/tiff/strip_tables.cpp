@@ -5,13 +5,14 @@
 #include "filter/common/byte_order.h"
 #include "filter/common/checked_math.h"
 #include "filter/tiff/out_of_line_values.h"
+#include "filter/tiff/tiff_tags.h"
 #include "pxtif/kernel.h"
 
 using pxtif::checkedNarrow;
 
 namespace {
 
-constexpr uint16_t typeShort = 3;
+using pxtif::typeShort;
 
 uint32_t* allocateTable(int64_t entries) {
     int32_t bytes = 0;
