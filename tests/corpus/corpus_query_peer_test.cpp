@@ -35,9 +35,18 @@ std::vector<PeerPage> peerPages(const std::string& path) {
     return pages;
 }
 
-bool named(uint16_t compression) {
-    return compression == 1 || compression == 2 || compression == 3 || compression == 4 || compression == 5 ||
-           compression == 32773;
+// The filter's name of a compression it describes, "" for uncompressed (the host's text is kept),
+// null for one it refuses.
+const char* nameOf(uint16_t compression) {
+    switch (compression) {
+        case 1: return "";
+        case 2: return "CCITT";
+        case 3: return "CCITT Group 3 Fax";
+        case 4: return "CCITT Group 4 Fax";
+        case 5: return "LZW";
+        case 32773: return "Run Length";
+        default: return nullptr;
+    }
 }
 
 TEST(CorpusPeer, PagesAgreeWithLibtiff) {
@@ -59,7 +68,8 @@ TEST(CorpusPeer, PagesAgreeWithLibtiff) {
             request.info = &info;
             request.pageNumber = int32_t(i + 1);
             const int32_t result = fltInfo(&request);
-            if (!named(peer[i].compression)) {
+            const char* name = nameOf(peer[i].compression);
+            if (name == nullptr) {
                 EXPECT_EQ(result, 0) << "page " << i + 1 << " of compression " << peer[i].compression;
                 continue;
             }
@@ -67,6 +77,7 @@ TEST(CorpusPeer, PagesAgreeWithLibtiff) {
             EXPECT_EQ(info.describedPage, int32_t(i + 1));
             EXPECT_EQ(uint32_t(info.width), peer[i].width);
             EXPECT_EQ(uint32_t(info.height), peer[i].height);
+            EXPECT_STREQ(info.compressionName, name);
         }
         // One past the last page describes the last page.
         ImageInfo info;

@@ -79,10 +79,13 @@ class CommentText : public CommentQuery, public ::testing::WithParamInterface<st
 TEST_P(CommentText, CopiesTheTextOfThePage) {
     const auto& [c, byteOrder] = GetParam();
     const std::string path = tifftest::writeFile(twoPagesWithTexts(byteOrder).bytes());
+    krnTestReset();
     const CommentCall call = ask(path, c.kind, c.pageNumber, c.bufferSize);
     EXPECT_EQ(call.result, c.expected);
     EXPECT_EQ(call.copied.substr(0, c.copied.size()), c.copied);
     EXPECT_EQ(formatQueries, 1);
+    EXPECT_EQ(krnTestCallCount(KrnCall::alloc), 0) << "the query allocates nothing";
+    EXPECT_EQ(krnTestCallCount(KrnCall::open), 1);
 }
 
 const TextCase textCases[] = {
