@@ -66,4 +66,20 @@ int32_t handOverBand(BandHandover* handover, int32_t band);
 // Rows of band band that the bitmap shows (0 when the band lies past its height).
 int32_t bandRowsShown(const BandHandover& handover, int32_t band);
 
+// The loops above for a reader that decodes one row per slot: produceRow(band, column, rowInBand)
+// decodes the slot's row and returns it. 1, or the first result other than 1.
+template <typename ProduceRow>
+int32_t handOverEveryRow(BandHandover* handover, ProduceRow&& produceRow) {
+    int32_t result = pxOk;
+    for (int32_t band = 0; result == pxOk && band < handover->bandCount; ++band) {
+        for (int32_t column = 0; result == pxOk && column < handover->tilesAcross; ++column) {
+            for (int32_t r = 0; result == pxOk && r < handover->bandRows; ++r) {
+                result = handOverRow(handover, column, r, produceRow(band, column, r));
+            }
+        }
+        if (result == pxOk) result = handOverBand(handover, band);
+    }
+    return result;
+}
+
 }  // namespace pxtif

@@ -45,24 +45,18 @@ int32_t readPackBitsPage(const PageLoad& page) {
     int32_t nextStrip = 1;
     uint8_t* row = rowBuffer.get();
     const bool cmyk = convertsCmyk(directory);
-    for (int32_t band = 0; result == pxOk && band < handover.bandCount; ++band) {
-        for (int32_t column = 0; result == pxOk && column < handover.tilesAcross; ++column) {
-            for (int32_t r = 0; result == pxOk && r < handover.bandRows; ++r) {
-                stripBytesLeft -= unpackBitsRow(row, page.handle, page.rowBytes, &input);
-                if (stripBytesLeft <= 0 && nextStrip < directory.stripCount) {
-                    dropPackBitsInput(&input);
-                    seekStrip(page.handle, directory.stripOffsets[nextStrip]);
-                    stripBytesLeft = directory.stripByteCounts[nextStrip];
-                    ++nextStrip;
-                }
-                if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
-                if (cmyk) cmykRowToRgb(row, directory.tileWidth);
-                result = handOverRow(&handover, column, r, row);
-            }
+    return handOverEveryRow(&handover, [&](int32_t, int32_t, int32_t) {
+        stripBytesLeft -= unpackBitsRow(row, page.handle, page.rowBytes, &input);
+        if (stripBytesLeft <= 0 && nextStrip < directory.stripCount) {
+            dropPackBitsInput(&input);
+            seekStrip(page.handle, directory.stripOffsets[nextStrip]);
+            stripBytesLeft = directory.stripByteCounts[nextStrip];
+            ++nextStrip;
         }
-        if (result == pxOk) result = handOverBand(&handover, band);
-    }
-    return result;
+        if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
+        if (cmyk) cmykRowToRgb(row, directory.tileWidth);
+        return row;
+    });
 }
 
 }  // namespace pxtif

@@ -63,22 +63,16 @@ int32_t readUncompressedPage(const PageLoad& page) {
     StripChain chain = startStripChain(directory);
     uint8_t* row = rowBuffer.get();
     const bool cmyk = convertsCmyk(directory);
-    for (int32_t band = 0; result == pxOk && band < handover.bandCount; ++band) {
-        for (int32_t column = 0; result == pxOk && column < handover.tilesAcross; ++column) {
-            for (int32_t r = 0; result == pxOk && r < handover.bandRows; ++r) {
-                if (planes) {
-                    readPlanarRow(page.handle, directory, planar, handover, band, column, r, planeBuffer.get(), row);
-                } else {
-                    fillRow(page, &chain, row);
-                }
-                if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
-                if (cmyk) cmykRowToRgb(row, directory.tileWidth);
-                result = handOverRow(&handover, column, r, row);
-            }
+    return handOverEveryRow(&handover, [&](int32_t band, int32_t column, int32_t r) {
+        if (planes) {
+            readPlanarRow(page.handle, directory, planar, handover, band, column, r, planeBuffer.get(), row);
+        } else {
+            fillRow(page, &chain, row);
         }
-        if (result == pxOk) result = handOverBand(&handover, band);
-    }
-    return result;
+        if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
+        if (cmyk) cmykRowToRgb(row, directory.tileWidth);
+        return row;
+    });
 }
 
 }  // namespace pxtif
