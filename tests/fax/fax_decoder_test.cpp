@@ -9,34 +9,6 @@ namespace {
 
 using namespace faxtest;
 
-// "0101 11" -> bytes, most significant bit first, the last byte filled with zeros.
-Bytes bits(const std::string& text) {
-    Bytes out;
-    int32_t used = 0;
-    for (char ch : text) {
-        if (ch != '0' && ch != '1') continue;
-        if (used % 8 == 0) out.push_back(0);
-        if (ch == '1') out.back() |= uint8_t(0x80 >> (used % 8));
-        ++used;
-    }
-    return out;
-}
-
-// Rows as text, '#' black.
-Page pageOf(const std::vector<std::string>& rows) {
-    Page page(int32_t(rows[0].size()), int32_t(rows.size()));
-    for (int32_t y = 0; y < page.height; ++y)
-        for (int32_t x = 0; x < page.width; ++x)
-            if (rows[size_t(y)][size_t(x)] == '#') page.set(x, y);
-    return page;
-}
-
-std::string rowText(const Page& page, int32_t y) {
-    std::string text;
-    for (int32_t x = 0; x < page.width; ++x) text += page.pixel(x, y) ? '#' : '.';
-    return text;
-}
-
 struct CodeCase {
     const char* name;
     int32_t mode;

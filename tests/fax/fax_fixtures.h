@@ -78,6 +78,34 @@ inline Page documentPage(int32_t width, int32_t height, uint32_t seed) {
     return page;
 }
 
+// "0101 11" -> bytes, most significant bit first, the last byte filled with zeros.
+inline Bytes bits(const std::string& text) {
+    Bytes out;
+    int32_t used = 0;
+    for (char ch : text) {
+        if (ch != '0' && ch != '1') continue;
+        if (used % 8 == 0) out.push_back(0);
+        if (ch == '1') out.back() |= uint8_t(0x80 >> (used % 8));
+        ++used;
+    }
+    return out;
+}
+
+// Rows as text, '#' black.
+inline Page pageOf(const std::vector<std::string>& rows) {
+    Page page(int32_t(rows[0].size()), int32_t(rows.size()));
+    for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x)
+            if (rows[size_t(y)][size_t(x)] == '#') page.set(x, y);
+    return page;
+}
+
+inline std::string rowText(const Page& page, int32_t y) {
+    std::string text;
+    for (int32_t x = 0; x < page.width; ++x) text += page.pixel(x, y) ? '#' : '.';
+    return text;
+}
+
 // Saving ---------------------------------------------------------------------------------------------
 
 struct SaveHost {
@@ -162,7 +190,7 @@ inline SaveRun savePage(SaveHost& host, const Page& page, int32_t mode, bool rev
     const int32_t handle = krnOpen(path.c_str(), krnOpenForCreating, krnModeRead | krnModeWrite);
     if (handle < 0) return run;
     const uint8_t leadBytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    krnWrite(handle, leadBytes, lead);
+    if (lead > 0) krnWrite(handle, leadBytes, lead);
     run.result = faxSave(&request, handle, &host.source, 1, mode, 0, reinterpret_cast<uintptr_t>(&host), 0,
                          &run.byteCount, reversed ? 1 : 0, 0, 0);
     krnClose(handle);
