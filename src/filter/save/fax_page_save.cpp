@@ -1,5 +1,58 @@
-// Group 3 and Group 4 fax pages are coded by the fax library; until its coder is in place they are
-// refused.
+// Group 3 and Group 4 fax pages: the directory names one strip holding the whole page, the fax
+// library codes the rows into it (fetching them through the request's callbacks itself), and the
+// strip's byte count is rewritten once it is known.
+#include "filter/common/kernel_guards.h"
+#include "filter/frame/stream_context.h"
+#include "filter/save/directory_writer.h"
+#include "filter/save/page_chain.h"
+#include "filter/save/save_palette.h"
 #include "filter/save/save_ways.h"
+#include "filter/save/strip_table_patch.h"
+#include "pxtif/fax.h"
 
-int32_t saveFaxPage(SaveBlock* /*request*/) { return pxUnsupportedCompression; }
+namespace {
+
+struct FaxWay {
+    int32_t faxMode;
+    int32_t compression;
+    uint32_t t4Options;
+};
+
+FaxWay faxWayFor(int32_t formatCode) {
+    switch (formatCode) {
+        case saveFormatGroup3TwoD: return {faxModeGroup3TwoD, 3, 1};
+        case saveFormatGroup4: return {faxModeGroup4, 4, 0};
+        default: return {faxModeGroup3OneD, 3, 0};
+    }
+}
+
+}  // namespace
+
+int32_t saveFaxPage(SaveBlock* request) {
+    HostBitmap* source = request->bitmap;
+    if (source->width <= 0 || source->height <= 0) return pxBadDimensions;
+    const FaxWay way = faxWayFor(request->formatCode);
+    ThreadStreamContext* context = currentStreamContext();
+    if (context == nullptr) return pxNoMemory;
+    context->pendingT4Options = way.t4Options;  // the directory writer's T4Options entry
+    RgbPalette palette;
+    whiteFirstPalette(&palette);
+
+    SaveTarget target{};
+    const int32_t opened = openTarget(request, &target);
+    if (opened < 0) return opened;
+    pxtif::KrnFile file(opened);
+    const int32_t handle = file.handle();
+
+    uint32_t byteCount = 0;
+    const int32_t written = writeDirectory(request, handle, source->width, source->height, 1, palette.bytes, 1,
+                                           &byteCount, source->height, way.compression, 0, source->xResolution,
+                                           source->yResolution, target.writeHeader, target.byteOrder);
+    if (written != pxOk) return written;
+
+    const int32_t coded = faxSave(request, handle, source, 1, way.faxMode, request->flags, request->userData,
+                                  request->userData2, &byteCount, request->saveOptions & saveOptionFillOrderReversed,
+                                  0, 0);
+    if (coded != 1) return coded;
+    return patchStripTables(handle, &byteCount, 1, target.directoryPosition);
+}
