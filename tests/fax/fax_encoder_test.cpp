@@ -37,7 +37,7 @@ class FaxStreams : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(FaxStreams, AreWrittenBitForBit) {
     const StreamCase& c = GetParam();
-    const Page page = pageOf(std::vector<std::string>(size_t(c.rows), "####............"));
+    const Page page = c.rows == 0 ? Page(16, 0) : pageOf(std::vector<std::string>(size_t(c.rows), "####............"));
     SaveHost host;
     const SaveRun saved = savePage(host, page, c.mode, c.reversed);
     ASSERT_EQ(saved.result, 1);
