@@ -1,6 +1,7 @@
 #include "filter/lzw/lzw_decoder.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "filter/frame/stream_context.h"
@@ -66,13 +67,25 @@ void refillCodeBuffer(TiffDirectory* directory, LzwDecoder* decoder) {
     if (carry > 0) std::memmove(buffer, directory->codeBuffer + consumed, carry);
     uint32_t wanted = static_cast<uint32_t>(context->bufferSize) - carry;
     if (wanted > decoder->stripBytesLeft) wanted = decoder->stripBytesLeft;
-    int32_t got = krnRead(context->fileHandle, buffer + carry, static_cast<int32_t>(wanted));
+    int32_t got = 0;
+    if (decoder->resumeOffset < 0 ||
+        krnSeek(context->fileHandle, decoder->resumeOffset, krnSeekSet) == decoder->resumeOffset) {
+        got = krnRead(context->fileHandle, buffer + carry, static_cast<int32_t>(wanted));
+    }
     if (got <= 0) {
         got = 0;
         decoder->flags |= lzwInputExhausted;
     }
     const uint32_t delivered = static_cast<uint32_t>(got) < wanted ? static_cast<uint32_t>(got) : wanted;
     decoder->stripBytesLeft -= delivered;
+    if (decoder->resumeOffset >= 0) {
+        const int64_t next = int64_t{decoder->resumeOffset} + delivered;
+        if (next > INT32_MAX) {
+            decoder->flags |= lzwInputExhausted;
+        } else {
+            decoder->resumeOffset = static_cast<int32_t>(next);
+        }
+    }
     directory->codeBuffer = buffer;
     directory->codeBytes = carry + delivered;
     directory->codeBufferLength = directory->codeBytes;
@@ -200,7 +213,8 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
 
 }  // namespace
 
-int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder, uint32_t stripBytesLeft) {
+int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder, uint32_t stripBytesLeft,
+                      int32_t resumeOffset) {
     LzwDecoder* d = *decoder;
     if (d == nullptr) {
         d = static_cast<LzwDecoder*>(krnAlloc(static_cast<int32_t>(sizeof(LzwDecoder))));
@@ -223,6 +237,7 @@ int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder, uint32_t s
     d->firstByte = -1;
     d->stackTop = 0;
     d->stripBytesLeft = stripBytesLeft;
+    d->resumeOffset = resumeOffset;
     return pxOk;
 }
 

@@ -39,6 +39,7 @@ struct LzwDecoder {
     int32_t firstByte;    // first byte of the string decoded last; -1 after set-up
     uint32_t stackTop;    // bytes of the last string still waiting at the end of stack
     uint32_t stripBytesLeft;  // bytes of the strip that refills may still read from the file
+    int32_t resumeOffset;     // file offset of the strip's next unread byte; -1: where the file stands
     uint16_t prefixTable[lzwCodeSpace];
     uint16_t lengthTable[lzwCodeSpace];  // string length of every defined code
     uint8_t suffixTable[lzwCodeSpace];
@@ -47,9 +48,11 @@ struct LzwDecoder {
 
 // Sets the decoder up for the strip whose first directory->codeBytes bytes are in codeBuffer. A null
 // *decoder gets a new record from krnAlloc. stripBytesLeft: bytes of the strip still in the file
-// behind the loaded ones. Returns 1, or -1 when no memory is left.
+// behind the loaded ones; resumeOffset: where they begin, so that refills seek there first (several
+// strips may then be decoded side by side), or -1 to read on wherever the file stands. Returns 1,
+// or -1 when no memory is left.
 int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder,
-                      uint32_t stripBytesLeft = lzwUnboundedStrip);
+                      uint32_t stripBytesLeft = lzwUnboundedStrip, int32_t resumeOffset = -1);
 
 // Writes exactly count decoded bytes to output (nothing when count is 0 or less) and returns 1. Once
 // the strip's data has ended (its end code, or no more bytes), the rest of every request is zeros.

@@ -1,6 +1,270 @@
 #include "filter/lzw/lzw_page_loader.h"
 
-// LZW pages are not read yet.
-int32_t lzwLoadPage(int32_t, HostBitmap*, RowCallback, TiffDirectory*, int32_t, int32_t, uintptr_t) {
-    return pxUnsupportedCompression;
+#include <algorithm>
+#include <cstring>
+
+#include "filter/common/kernel_guards.h"
+#include "filter/frame/stream_context.h"
+#include "filter/load/band_handover.h"
+#include "filter/load/cmyk_row.h"
+#include "filter/load/load_limits.h"
+#include "filter/load/twelve_bit_row.h"
+#include "filter/lzw/lzw_decoder.h"
+#include "filter/lzw/predictor_undo.h"
+
+namespace {
+
+using pxtif::KrnBlock;
+
+// A page of one strip streams through a buffer of this size, halved while memory is short.
+constexpr int32_t streamBufferSize = 61440;
+constexpr int32_t smallestStreamBuffer = 960;
+// Strips up to this size are read whole; larger ones stream through a buffer of this size.
+constexpr int32_t largestWholeStrip = 1 << 20;
+constexpr int32_t smallestStripBuffer = 16;
+// A streamed page given to the host in bands (a bitmap of another width) gets bands of this height.
+constexpr int32_t streamBandRows = 64;
+constexpr int32_t maxPlanes = 4;
+
+enum class Undo { none, bytes8, fields16, bytes24, bytes32, words };
+
+// One code stream being decoded: a strip or tile of one plane.
+struct StripStream {
+    TiffDirectory code{};  // only its code-buffer fields are used
+    KrnBlock decoder;
+    KrnBlock input;
+    int32_t bufferSize = 0;
+    bool open = false;  // false: the rows of this strip come as zeros
+};
+
+struct LzwPage {
+    int32_t handle = -1;
+    const TiffDirectory* directory = nullptr;
+    ThreadStreamContext* context = nullptr;
+    int32_t rowBytes = 0;
+    int32_t planes = 1;          // planar pages: one stream per sample
+    int32_t planeRowBytes = 0;   // bytes decoded from each stream per row
+    int32_t pixels = 0;          // pixels of a strip or tile row
+    int64_t chunksPerPlane = 0;  // strips or tiles of each plane in the table
+    int64_t pageTilesAcross = 1;
+    bool streamed = false;  // one strip per plane: its rows follow each other across all bands
+    bool reduce12 = false;
+    bool cmyk = false;
+    Undo undo = Undo::none;
+    StripStream streams[maxPlanes];
+    KrnBlock row;
+    KrnBlock planeRows;
+};
+
+int32_t pixelsIn(const LzwPage& page, int32_t bytesPerPixel) {
+    return std::min(page.pixels, page.rowBytes / bytesPerPixel);
+}
+
+// What the page needs: its planes, the predictor undo and the row conversions.
+int32_t planPage(LzwPage* page, const TiffDirectory& directory) {
+    const int32_t bits = directory.bitsPerPixel;
+    page->pixels = directory.tileWidth;
+    // fltLoad reads a 12-bit page at two bytes per pixel and sets its depth to 8.
+    page->reduce12 = bits == 8 && static_cast<int64_t>(page->rowBytes) == 2 * int64_t{directory.tileWidth};
+    page->cmyk = directory.photometric == 5 && bits == 32;
+    const bool planar = directory.planarConfig == 2 && directory.samplesPerPixel > 1;
+    if (planar) {
+        const int32_t planes = directory.samplesPerPixel;
+        if (planes > maxPlanes || bits != 8 * planes || page->reduce12) return pxUnsupportedCompression;
+        page->planes = planes;
+        page->planeRowBytes = std::min(directory.tileWidth, page->rowBytes / planes);
+    } else {
+        page->planeRowBytes = page->rowBytes;
+    }
+    page->chunksPerPlane = directory.stripOffsets != nullptr && directory.stripByteCounts != nullptr
+                               ? std::max(directory.stripCount, 0) / page->planes
+                               : 0;
+    page->pageTilesAcross =
+        std::max<int64_t>(1, (std::max<int64_t>(directory.width, 0) + directory.tileWidth - 1) / directory.tileWidth);
+    if (directory.predictor == 2 && !planar) {
+        switch (bits) {
+            case 8: page->undo = page->reduce12 ? Undo::words : Undo::bytes8; break;
+            case 16: page->undo = Undo::fields16; break;
+            case 24: page->undo = Undo::bytes24; break;
+            case 32: page->undo = Undo::bytes32; break;  // CMYK and RGBA alike: four 8-bit samples
+            default: break;  // samples of 1 and 4 bits stay as decoded
+        }
+    }
+    return pxOk;
+}
+
+int32_t allocateInput(StripStream* stream, bool streamed, int32_t maxStripBytes) {
+    if (streamed) {
+        for (int32_t size = streamBufferSize; size >= smallestStreamBuffer; size /= 2) {
+            stream->input.reset(krnAlloc(size));
+            if (stream->input) {
+                stream->bufferSize = size;
+                return pxOk;
+            }
+        }
+        return pxNoMemory;
+    }
+    stream->bufferSize = std::clamp(maxStripBytes, smallestStripBuffer, largestWholeStrip);
+    stream->input.reset(krnAlloc(stream->bufferSize));
+    return stream->input ? pxOk : pxNoMemory;
+}
+
+// Sets the stream up for strip or tile number chunk of plane, or leaves it closed when the table
+// has no such entry.
+int32_t openStrip(const LzwPage& page, StripStream* stream, int32_t plane, int64_t chunk) {
+    stream->open = false;
+    const TiffDirectory& directory = *page.directory;
+    if (chunk < 0 || chunk >= page.chunksPerPlane) return pxOk;
+    const int64_t index = plane * page.chunksPerPlane + chunk;
+    const uint32_t offset = directory.stripOffsets[index];
+    const uint32_t count = directory.stripByteCounts[index];
+    if (offset > INT32_MAX || krnSeek(page.handle, static_cast<int32_t>(offset), krnSeekSet) != static_cast<int32_t>(offset)) {
+        return pxOk;
+    }
+    const int32_t wanted = static_cast<int32_t>(std::min<uint32_t>(count, static_cast<uint32_t>(stream->bufferSize)));
+    const int32_t got = std::clamp(krnRead(page.handle, stream->input.get(), wanted), 0, wanted);
+    stream->code.codeBuffer = stream->input.get<uint8_t>();
+    stream->code.codeBytes = stream->code.codeBufferLength = static_cast<uint32_t>(got);
+    const int64_t resume = int64_t{offset} + got;
+    auto* decoder = stream->decoder.get<LzwDecoder>();
+    const int32_t result = lzwDecodeInit(&stream->code, &decoder, count - static_cast<uint32_t>(got),
+                                         resume > INT32_MAX ? -1 : static_cast<int32_t>(resume));
+    if (result != pxOk) return result;
+    stream->open = true;
+    return pxOk;
+}
+
+int32_t decodeFrom(const LzwPage& page, StripStream* stream, uint8_t* out, int32_t count) {
+    if (!stream->open) {
+        std::memset(out, 0, static_cast<size_t>(count));
+        return pxOk;
+    }
+    // Refills find the stream's own buffer through the thread's context.
+    page.context->fileHandle = page.handle;
+    page.context->buffer = stream->input.get<uint8_t>();
+    page.context->bufferSize = stream->bufferSize;
+    return lzwDecode(&stream->code, out, count, stream->decoder.get<LzwDecoder>());
+}
+
+// The next row of the open streams, the predictor undone and converted for the host.
+int32_t decodeRow(LzwPage* page, uint8_t* row) {
+    if (page->planes == 1) {
+        const int32_t result = decodeFrom(*page, &page->streams[0], row, page->rowBytes);
+        if (result != pxOk) return result;
+    } else {
+        uint8_t* planeRows = page->planeRows.get<uint8_t>();
+        const int32_t n = page->planeRowBytes;
+        for (int32_t k = 0; k < page->planes; ++k) {
+            uint8_t* plane = planeRows + static_cast<int64_t>(k) * n;
+            const int32_t result = decodeFrom(*page, &page->streams[k], plane, n);
+            if (result != pxOk) return result;
+            if (page->directory->predictor == 2) predictorUndo8(n, plane, plane);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            for (int32_t k = 0; k < page->planes; ++k) row[i * page->planes + k] = planeRows[k * n + i];
+        }
+    }
+    switch (page->undo) {
+        case Undo::bytes8: predictorUndo8(pixelsIn(*page, 1), row, row); break;
+        case Undo::fields16: predictorUndo16(pixelsIn(*page, 2), row, row); break;
+        case Undo::bytes24: predictorUndo24(pixelsIn(*page, 3), row, row); break;
+        case Undo::bytes32: predictorUndoCmyk(pixelsIn(*page, 4), row, row); break;
+        case Undo::words: predictorUndoWords(pixelsIn(*page, 2), row, row); break;
+        case Undo::none: break;
+    }
+    if (page->reduce12) pxtif::reduce12BitRow(row, pixelsIn(*page, 2));
+    if (page->cmyk) pxtif::cmykRowToRgb(row, pixelsIn(*page, 4));
+    return pxOk;
+}
+
+}  // namespace
+
+int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallback, TiffDirectory* directory,
+                    int32_t rowBytes, int32_t maxStripBytes, uintptr_t userData) {
+    if (rowBytes <= 0) return pxUnsupportedDepth;
+    if (directory->tileWidth <= 0) return pxBadHeader;
+    LzwPage page;
+    page.handle = fileHandle;
+    page.directory = directory;
+    page.rowBytes = rowBytes;
+    int32_t result = planPage(&page, *directory);
+    if (result != pxOk) return result;
+
+    // A page of strips (not tiles) without RowsPerStrip, or with more than it has, is one strip.
+    const bool stripPage = directory->tileWidth == directory->width;
+    const int32_t pageHeight = std::max(directory->height, 0);
+    TiffDirectory layout = *directory;
+    if (stripPage) {
+        const int32_t rows = directory->rowsPerStrip;
+        layout.rowsPerStrip = rows > 0 && rows < pageHeight ? rows : std::max(pageHeight, 1);
+        page.streamed = page.chunksPerPlane == 1;
+        if (page.streamed) layout.rowsPerStrip = std::min(layout.rowsPerStrip, streamBandRows);
+    }
+    pxtif::BandHandover handover;
+    const int32_t tileRowBytes = page.reduce12 ? directory->tileWidth : rowBytes;
+    result = pxtif::beginBandHandover(&handover, bitmap, rowCallback, userData, layout, tileRowBytes);
+    if (result != pxOk) return result;
+    if (handover.bandBuffer) {
+        std::memset(handover.bandBuffer.get(), 0,
+                    static_cast<size_t>(handover.bufferRows) * static_cast<size_t>(handover.bytesPerLine));
+    }
+
+    page.context = currentStreamContext();
+    if (page.context == nullptr) return pxNoMemory;
+    int32_t rowSize = 0;
+    int32_t planeSize = 0;
+    if (!pxtif::loadBlockSize(1, std::max(rowBytes, bitmap->bytesPerLine), 16, &rowSize) ||
+        !pxtif::loadBlockSize(page.planes, page.planeRowBytes, 0, &planeSize)) {
+        return pxNoMemory;
+    }
+    page.row.reset(krnAlloc(rowSize));
+    if (!page.row) return pxNoMemory;
+    if (page.planes > 1) {
+        page.planeRows.reset(krnAlloc(planeSize));
+        if (!page.planeRows) return pxNoMemory;
+    }
+    for (int32_t k = 0; k < page.planes; ++k) {
+        StripStream& stream = page.streams[k];
+        result = allocateInput(&stream, page.chunksPerPlane <= 1, maxStripBytes);
+        if (result != pxOk) return result;
+        // The decoder is obtained before any row goes to the host.
+        auto* decoder = static_cast<LzwDecoder*>(nullptr);
+        if (lzwDecodeInit(&stream.code, &decoder, 0) != pxOk) return pxNoMemory;
+        stream.decoder.reset(decoder);
+        if (page.streamed) {
+            result = openStrip(page, &stream, k, 0);
+            if (result != pxOk) return result;
+        }
+    }
+
+    uint8_t* row = page.row.get<uint8_t>();
+    for (int32_t band = 0; band < handover.bandCount; ++band) {
+        for (int32_t column = 0; column < handover.tilesAcross; ++column) {
+            const bool inPage = column < page.pageTilesAcross;
+            if (!page.streamed) {
+                const int64_t tile = int64_t{band} * page.pageTilesAcross + column;
+                for (int32_t k = 0; k < page.planes; ++k) {
+                    page.streams[k].open = false;
+                    if (!inPage) continue;
+                    result = openStrip(page, &page.streams[k], k, tile);
+                    if (result != pxOk) return result;
+                }
+            }
+            for (int32_t r = 0; r < handover.bandRows; ++r) {
+                if (handover.stripLayout ? handover.rowsDelivered >= bitmap->height : r >= handover.bufferRows) break;
+                const int64_t y = int64_t{band} * handover.bandRows + r;
+                if (inPage && y < pageHeight) {
+                    result = decodeRow(&page, row);
+                    if (result != pxOk) return result;
+                } else {
+                    std::memset(row, 0, static_cast<size_t>(rowBytes));
+                }
+                result = pxtif::handOverRow(&handover, column, r, row);
+                if (result != pxOk) return result;
+            }
+        }
+        result = pxtif::handOverBand(&handover, band);
+        if (result != pxOk) return result;
+    }
+    return pxOk;
 }

@@ -1,0 +1,61 @@
+#include "filter/lzw/predictor_undo.h"
+
+namespace {
+
+// Samples of bytesPerPixel bytes each, every byte summed with the same byte of the pixel before.
+template <int32_t bytesPerPixel>
+void undoBytes(int32_t pixelCount, const uint8_t* source, uint8_t* destination) {
+    if (pixelCount <= 0) return;
+    for (int32_t i = 0; i < bytesPerPixel; ++i) destination[i] = source[i];
+    const int32_t total = pixelCount * bytesPerPixel;
+    for (int32_t i = bytesPerPixel; i < total; ++i) {
+        destination[i] = static_cast<uint8_t>(source[i] + destination[i - bytesPerPixel]);
+    }
+}
+
+uint32_t wordAt(const uint8_t* bytes, int32_t pixel) {
+    return static_cast<uint32_t>(bytes[2 * pixel] | bytes[2 * pixel + 1] << 8);
+}
+
+void putWord(uint8_t* bytes, int32_t pixel, uint32_t word) {
+    bytes[2 * pixel] = static_cast<uint8_t>(word);
+    bytes[2 * pixel + 1] = static_cast<uint8_t>(word >> 8);
+}
+
+}  // namespace
+
+void predictorUndo8(int32_t pixelCount, const uint8_t* source, uint8_t* destination) {
+    undoBytes<1>(pixelCount, source, destination);
+}
+
+void predictorUndo24(int32_t pixelCount, const uint8_t* source, uint8_t* destination) {
+    undoBytes<3>(pixelCount, source, destination);
+}
+
+void predictorUndoCmyk(int32_t pixelCount, const uint8_t* source, uint8_t* destination) {
+    undoBytes<4>(pixelCount, source, destination);
+}
+
+void predictorUndo16(int32_t pixelCount, const uint8_t* source, uint8_t* destination) {
+    constexpr uint32_t red = 0x7C00;
+    constexpr uint32_t green = 0x03E0;
+    constexpr uint32_t blue = 0x001F;
+    uint32_t left = 0;
+    for (int32_t k = 0; k < pixelCount; ++k) {
+        const uint32_t difference = wordAt(source, k);
+        // Each field's sum is cut back to the field, so no carry reaches the next one.
+        const uint32_t word = (((difference & red) + (left & red)) & red) |
+                              (((difference & green) + (left & green)) & green) |
+                              (((difference & blue) + (left & blue)) & blue);
+        putWord(destination, k, word);
+        left = word;
+    }
+}
+
+void predictorUndoWords(int32_t pixelCount, const uint8_t* source, uint8_t* destination) {
+    uint32_t left = 0;
+    for (int32_t k = 0; k < pixelCount; ++k) {
+        left = (wordAt(source, k) + left) & 0xFFFF;
+        putWord(destination, k, left);
+    }
+}
