@@ -101,13 +101,6 @@ std::string pillowView(const std::string& path) {
     return view;
 }
 
-// Group 3 and Group 4 pages go through the fax library; until the filter hands them over, it
-// refuses them as a compression it does not read.
-bool faxStillMissing(const std::string& options, const hosttest::CommandRun& run) {
-    const bool fax = options.find("g3") != std::string::npos || options.find("g4") != std::string::npos;
-    return fax && run.status == 2 && run.err.find("result -15") != std::string::npos;
-}
-
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,7 +129,6 @@ TEST_P(PxtifLoad, ShowsThePagePillowShows) {
     const LoadCase& c = GetParam();
     const std::string out = at(c.tiff + "." + c.name + "." + c.output);
     const hosttest::CommandRun run = hosttest::runPxtif("load " + at(c.tiff + ".tif") + " " + c.options + " -o " + out);
-    if (faxStillMissing(c.tiff, run)) GTEST_SKIP() << "the filter of this tree does not load fax pages yet";
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string shown = c.output == "bmp" ? pillowView(out) : out;
     EXPECT_EQ(coloursOf(shown), coloursOf(at(c.tiff + ".ref.png")));
@@ -284,7 +276,6 @@ TEST_P(PxtifSave, StoresThePixelsPillowReadsBack) {
     const SaveCase& c = GetParam();
     const std::string tiff = at(std::string("saved.") + c.name + ".tif");
     const hosttest::CommandRun run = hosttest::runPxtif("save " + at(c.source) + " " + c.options + " -o " + tiff);
-    if (faxStillMissing(c.options, run)) GTEST_SKIP() << "the filter of this tree does not save fax pages yet";
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(coloursOf(pillowView(tiff)), coloursOf(pillowView(at(c.source))));
 }
@@ -374,7 +365,7 @@ TEST_F(PxtifSaveDetails, AppendedPagesFollowTheFirst) {
     std::remove(tiff.c_str());
     ASSERT_EQ(hosttest::runPxtif("save " + at("grey.png") + " -o " + tiff).status, 0);
     ASSERT_EQ(hosttest::runPxtif("save " + at("rgb.png") + " --append -o " + tiff).status, 0);
-    ASSERT_EQ(hosttest::runPxtif("save " + at("bw.png") + " --page 3 --compression mh -o " + tiff).status, 0);
+    ASSERT_EQ(hosttest::runPxtif("save " + at("bw.png") + " --page 3 --compression g4 -o " + tiff).status, 0);
     EXPECT_TRUE(hosttest::runPython("from PIL import Image\nim = Image.open('" + tiff + "')\nassert im.n_frames == 3\n"));
     for (const auto& [page, source] : std::vector<std::pair<int, std::string>>{{1, "grey.png"}, {2, "rgb.png"}, {3, "bw.png"}}) {
         const std::string out = at("saved.pages." + std::to_string(page) + ".png");
