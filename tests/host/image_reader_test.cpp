@@ -11,8 +11,8 @@ using hosttest::Bytes;
 using pxhost::HostImage;
 using pxhost::ImageKind;
 
-constexpr uint32_t white = 0xFFFFFF;
-constexpr uint32_t black = 0x000000;
+using pxhost::black;
+using pxhost::white;
 
 struct PnmCase {
     const char* name;

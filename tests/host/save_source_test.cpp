@@ -14,8 +14,8 @@ using pxhost::HostImage;
 using pxhost::ImageKind;
 using pxhost::SaveSource;
 
-constexpr uint32_t white = 0xFFFFFF;
-constexpr uint32_t black = 0x000000;
+using pxhost::black;
+using pxhost::white;
 
 // One prepared conversion, released when the test ends.
 struct Prepared {
