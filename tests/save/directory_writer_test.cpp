@@ -187,7 +187,7 @@ TEST(DirectoryWriter, OneStripHoldsItsOffsetAndCountInTheEntries) {
     EXPECT_EQ(w.positionAfter, static_cast<int32_t>(dataStart));
 }
 
-TEST(DirectoryWriter, FaxPagesGetFillOrderAndTheirOptions) {
+TEST(DirectoryWriter, FaxPagesGetFillOrderAndTheirOwnOptions) {
     for (const bool subfileType : {true, false}) {
         for (const uint32_t t4 : {0u, 1u}) {
             currentStreamContext()->pendingT4Options = t4;
@@ -198,18 +198,22 @@ TEST(DirectoryWriter, FaxPagesGetFillOrderAndTheirOptions) {
             const Written w = writePage(a);
             ASSERT_EQ(w.result, 1);
             const SavedDirectory d = firstDirectory(w);
-            EXPECT_EQ(d.entries.size(), subfileType ? 17u : 16u);
+            EXPECT_EQ(d.entries.size(), subfileType ? 16u : 15u);
             EXPECT_EQ(d.value(266), 2u);
             EXPECT_EQ(d.value(292), t4);
             EXPECT_EQ(d.find(292)->type, 4);
-            EXPECT_EQ(d.value(293), 0u);
+            EXPECT_FALSE(d.has(293));
             EXPECT_TRUE(d.has(279));
         }
     }
-    PageArguments plain;
-    plain.compression = 4;
-    plain.byteCounts = {0};
-    EXPECT_EQ(firstDirectory(writePage(plain)).value(266), 1u);
+    PageArguments group4;
+    group4.compression = 4;
+    group4.byteCounts = {0};
+    const SavedDirectory d = firstDirectory(writePage(group4));
+    EXPECT_EQ(d.value(266), 1u);
+    EXPECT_EQ(d.value(293), 0u);
+    EXPECT_EQ(d.find(293)->type, 4);
+    EXPECT_FALSE(d.has(292));
 }
 
 TEST(DirectoryWriter, OrientationFollowsTheBottomUpFlag) {

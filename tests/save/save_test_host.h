@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -96,6 +97,28 @@ inline void fillHostImage(TestHost* host, int32_t width, int32_t height, int32_t
         for (auto& byte : row) {
             state = state * 1103515245u + 12345u;
             byte = static_cast<uint8_t>(state >> 16);
+        }
+    }
+}
+
+// A bilevel image of runs of random length, long ones among them, so that run codes of every
+// kind (make-up codes up to 2560 and beyond) are needed.
+inline void fillBilevelRuns(TestHost* host, int32_t width, int32_t height, uint32_t seed = 1) {
+    fillHostImage(host, width, height, 1, seed);
+    uint32_t state = seed;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (auto& row : host->rows) {
+        std::fill(row.begin(), row.end(), 0);
+        bool black = (next() & 1) != 0;
+        for (int32_t x = 0; x < width;) {
+            int32_t run = static_cast<int32_t>(next() % (next() % 4 == 0 ? 6000 : 40)) + 1;
+            for (; run > 0 && x < width; --run, ++x) {
+                if (black) row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            }
+            black = !black;
         }
     }
 }

@@ -4,6 +4,8 @@
 #include "filter/common/kernel_guards.h"
 #include "filter/frame/stream_context.h"
 #include "filter/save/file_output.h"
+#include "filter/tiff/comment_tags.h"
+#include "filter/tiff/tiff_tags.h"
 #include "pxtif/kernel.h"
 
 using pxtif::writeAll;
@@ -12,13 +14,15 @@ using pxtif::writeU32;
 
 namespace {
 
-constexpr uint16_t typeAscii = 2;
-constexpr uint16_t typeShort = 3;
-constexpr uint16_t typeLong = 4;
-constexpr uint16_t typeRational = 5;
+using pxtif::typeAscii;
+using pxtif::typeLong;
+using pxtif::typeRational;
+using pxtif::typeShort;
+namespace tag = pxtif::tag;
 
+constexpr uint16_t subfileTypeTag = 255;
 constexpr int32_t maxEntries = 28;
-constexpr int64_t entryBytes = 12;
+constexpr int64_t entryBytes = pxtif::entryBytes;
 constexpr int64_t largestOffset = INT32_MAX;
 
 // The ASCII tags and the comment kind each one carries, in ascending tag order, which is also the
@@ -27,8 +31,26 @@ struct TextTag {
     uint16_t tag;
     int32_t kind;
 };
-constexpr TextTag textTags[] = {{269, 7}, {270, 3}, {271, 5}, {272, 6}, {285, 8},
-                                {305, 9}, {306, 2}, {315, 0}, {316, 4}, {33432, 1}};
+
+struct TextTags {
+    TextTag tags[commentKindCount];
+    constexpr const TextTag* begin() const { return tags; }
+    constexpr const TextTag* end() const { return tags + commentKindCount; }
+};
+
+constexpr TextTags textTagsInOrder() {
+    TextTags sorted{};
+    for (int32_t kind = 0; kind < commentKindCount; ++kind) sorted.tags[kind] = TextTag{commentTagFor[kind], kind};
+    for (int32_t i = 1; i < commentKindCount; ++i) {
+        for (int32_t j = i; j > 0 && sorted.tags[j - 1].tag > sorted.tags[j].tag; --j) {
+            const TextTag t = sorted.tags[j];
+            sorted.tags[j] = sorted.tags[j - 1];
+            sorted.tags[j - 1] = t;
+        }
+    }
+    return sorted;
+}
+constexpr TextTags textTags = textTagsInOrder();
 
 struct Entry {
     uint16_t tag;
@@ -122,9 +144,9 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
         textBytes += storedTextBytes(request, text.kind);
     }
     const bool subfileType = (request->saveOptions & saveOptionNoSubfileType) == 0;
-    // Thirteen entries every page has, SubfileType unless the host declines it, FillOrder, T4Options
-    // and T6Options of fax pages, the colour map and one per text.
-    const int32_t entryCount = 13 + (subfileType ? 1 : 0) + (fax ? 3 : 0) + (colorMap ? 1 : 0) + textCount;
+    // Thirteen entries every page has, SubfileType unless the host declines it, FillOrder and the
+    // T4Options or T6Options of fax pages, the colour map and one per text.
+    const int32_t entryCount = 13 + (subfileType ? 1 : 0) + (fax ? 2 : 0) + (colorMap ? 1 : 0) + textCount;
 
     const int64_t valuesStart = directoryStart + 2 + entryBytes * entryCount + 4;
     const int64_t rationals = valuesStart + textBytes;
@@ -146,47 +168,47 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
 
     EntryList list;
     int64_t textAt = valuesStart;
-    auto addTexts = [&](uint16_t fromTag, uint16_t toTag) {
+    // The texts whose tags lie between two entries.
+    auto addTexts = [&](uint16_t afterTag, uint16_t beforeTag) {
         for (const TextTag& text : textTags) {
-            if (text.tag < fromTag || text.tag > toTag || commentText(request, text.kind) == nullptr) continue;
+            if (text.tag <= afterTag || text.tag >= beforeTag || commentText(request, text.kind) == nullptr) continue;
             list.add(text.tag, typeAscii, request->comments->length[text.kind], static_cast<uint32_t>(textAt));
             textAt += storedTextBytes(request, text.kind);
         }
     };
-    if (subfileType) list.addShort(255, 1);
-    list.addDimension(256, width);
-    list.addDimension(257, height);
+    if (subfileType) list.addShort(subfileTypeTag, 1);
+    list.addDimension(tag::imageWidth, width);
+    list.addDimension(tag::imageLength, height);
     if (rgbTriple) {
-        list.add(258, typeShort, 3, static_cast<uint32_t>(triple));
+        list.add(tag::bitsPerSample, typeShort, 3, static_cast<uint32_t>(triple));
     } else {
-        list.addShort(258, static_cast<uint32_t>(bitsPerPixel));
+        list.addShort(tag::bitsPerSample, static_cast<uint32_t>(bitsPerPixel));
     }
-    list.addShort(259, static_cast<uint32_t>(compression));
+    list.addShort(tag::compression, static_cast<uint32_t>(compression));
     uint32_t photometric = 2;
     if (bitsPerPixel == 1) photometric = palette != nullptr && palette[0] != 0 ? 0 : 1;
     if (bitsPerPixel == 4 || bitsPerPixel == 8) photometric = 3;
-    list.addShort(262, photometric);
-    if (fax) list.addShort(266, (request->saveOptions & saveOptionFillOrderReversed) != 0 ? 2 : 1);
-    addTexts(269, 272);
-    list.add(273, typeLong, static_cast<uint32_t>(stripCount), static_cast<uint32_t>(stripCount > 1 ? stripTables : dataStart));
-    list.addShort(274, bottomUp != 0 ? 4 : 1);
-    list.addShort(277, rgbTriple ? 3 : 1);
-    list.addDimension(278, rowsPerStrip);
+    list.addShort(tag::photometricInterpretation, photometric);
+    if (fax) list.addShort(tag::fillOrder, (request->saveOptions & saveOptionFillOrderReversed) != 0 ? 2 : 1);
+    addTexts(tag::imageWidth, tag::stripOffsets);
+    list.add(tag::stripOffsets, typeLong, static_cast<uint32_t>(stripCount), static_cast<uint32_t>(stripCount > 1 ? stripTables : dataStart));
+    list.addShort(tag::orientation, bottomUp != 0 ? 4 : 1);
+    list.addShort(tag::samplesPerPixel, rgbTriple ? 3 : 1);
+    list.addDimension(tag::rowsPerStrip, rowsPerStrip);
     // With one strip the entry holds its count itself; pages whose size is known only after coding
     // have it rewritten then.
-    list.add(279, typeLong, static_cast<uint32_t>(stripCount),
+    list.add(tag::stripByteCounts, typeLong, static_cast<uint32_t>(stripCount),
              stripCount > 1 ? static_cast<uint32_t>(stripTables + 4 * int64_t{stripCount}) : stripByteCounts[0]);
-    list.add(282, typeRational, 1, static_cast<uint32_t>(rationals));
-    list.add(283, typeRational, 1, static_cast<uint32_t>(rationals + 8));
-    list.addShort(284, 1);
-    addTexts(285, 285);
-    if (fax) {
-        list.add(292, typeLong, 1, t4Options);
-        list.add(293, typeLong, 1, 0);
-    }
-    addTexts(305, 316);
-    if (colorMap) list.add(320, typeShort, static_cast<uint32_t>(3 * colorsInMap), static_cast<uint32_t>(colorMapAt));
-    addTexts(33432, 33432);
+    list.add(tag::xResolution, typeRational, 1, static_cast<uint32_t>(rationals));
+    list.add(tag::yResolution, typeRational, 1, static_cast<uint32_t>(rationals + 8));
+    list.addShort(tag::planarConfiguration, 1);
+    addTexts(tag::planarConfiguration, tag::t4Options);
+    // Each fax coding gets only its own options: readers take the other one for an unknown tag.
+    if (compression == 3) list.add(tag::t4Options, typeLong, 1, t4Options);
+    if (compression == 4) list.add(tag::t6Options, typeLong, 1, 0);
+    addTexts(tag::t6Options, tag::colorMap);
+    if (colorMap) list.add(tag::colorMap, typeShort, static_cast<uint32_t>(3 * colorsInMap), static_cast<uint32_t>(colorMapAt));
+    addTexts(tag::colorMap, 0xFFFF);
 
     uint8_t* out = directory.get();
     writeU16(out, static_cast<uint16_t>(list.count), byteOrder);

@@ -3,6 +3,7 @@
 #include "filter/common/byte_order.h"
 #include "filter/save/file_output.h"
 #include "filter/tiff/header_reader.h"
+#include "filter/tiff/tiff_tags.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 
@@ -11,11 +12,11 @@ using pxtif::readU32;
 
 namespace {
 
-constexpr uint16_t tagStripOffsets = 273;
-constexpr uint16_t tagStripByteCounts = 279;
-constexpr uint16_t typeShort = 3;
-constexpr uint16_t typeLong = 4;
-constexpr int32_t entryBytes = 12;
+using pxtif::entryBytes;
+using pxtif::typeLong;
+using pxtif::typeShort;
+constexpr uint16_t tagStripOffsets = pxtif::tag::stripOffsets;
+constexpr uint16_t tagStripByteCounts = pxtif::tag::stripByteCounts;
 
 int32_t seekTo(int32_t handle, int64_t position) {
     if (position < 0 || position > INT32_MAX) return pxSeekFailed;
