@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host_fixtures.h"
+#include "host/colour_summary.h"
 #include "host/image_reader.h"
 
 namespace {
