@@ -126,6 +126,15 @@ TEST_P(SaveLayout, StripsAsLaidOutAndRowsReadBack) {
     for (const Bytes& s : strips) stored += s.size();
     EXPECT_EQ(file.size(), d.value(273) + (c.stripCount > 1 ? 8 * c.stripCount : 0) + stored);
 
+    int32_t described = 0;
+    const ImageInfo info = savetest::infoOf(path, 1, &described);
+    EXPECT_EQ(described, 1);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+    EXPECT_EQ(info.bitsPerPixel, c.bits);
+    EXPECT_EQ(info.xResolution, 300u);
+    EXPECT_EQ(info.yResolution, 200u);
+
     int32_t loaded = 0;
     const auto rows = savetest::loadedRows(path, 1, c.bits, &loaded);
     ASSERT_EQ(loaded, 1);

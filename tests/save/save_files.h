@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "load/load_files.h"
+#include "pxtif/kernel.h"
 #include "save/save_test_host.h"
 #include "save/saved_tiff.h"
 #include "support/tiff_builder.h"
@@ -47,6 +48,18 @@ inline std::vector<std::vector<uint8_t>> loadedRows(const std::string& path, int
     loadtest::Loaded loaded = loadtest::loadFile(path, pageNumber, bits == 16 ? 16 : bits);
     if (result != nullptr) *result = loaded.result;
     return loaded.image.rows;
+}
+
+// fltInfo on page pageNumber of path.
+inline ImageInfo infoOf(const std::string& path, int32_t pageNumber, int32_t* result) {
+    ImageInfo info{};
+    InfoBlock request{};
+    request.fileHandle = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
+    request.info = &info;
+    request.pageNumber = pageNumber;
+    *result = fltInfo(&request);
+    krnClose(request.fileHandle);
+    return info;
 }
 
 // Row bytes with the bits beyond width cleared, for pages whose codes do not keep them.
