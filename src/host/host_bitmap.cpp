@@ -19,7 +19,10 @@ int32_t fixPageGeometry(PageBitmap& page) {
     const int32_t height = std::max(bitmap.height, 0);
     const int32_t bits = std::max(bitmap.bitsPerPixel, 0);
     const int64_t rowBytes = (static_cast<int64_t>(width) * bits + 7) / 8;
-    if (rowBytes > maxPageBytes || rowBytes * height > maxPageBytes) return pageTooLarge;
+    if (rowBytes > maxPageBytes || rowBytes * height > maxPageBytes) {
+        page.tooLarge = true;
+        return pageTooLarge;
+    }
     page.width = width;
     page.height = height;
     page.bitsPerPixel = bits;

@@ -24,6 +24,7 @@ struct PageBitmap {
     int32_t bitsPerPixel = 0;
     int32_t rowBytes = 0;  // bytes of one row, unpadded; also the row stride of pixels
     bool geometryFixed = false;
+    bool tooLarge = false;  // the bitmap asked for more than maxPageBytes
     int32_t rowsReceived = 0;  // rows stored so far, in file order
     std::vector<uint8_t> pixels;
 };

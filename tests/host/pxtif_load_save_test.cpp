@@ -37,6 +37,12 @@ cmyk = rgb.convert('CMYK')
 rgb.save(p('rgb.png'), dpi=(300, 300)); grey.save(p('grey.png')); bw.save(p('bw.png')); few.save(p('few.png'))
 rgb.save(p('rgb.ppm')); grey.save(p('grey.pgm')); bw.save(p('bw.pbm'))
 Image.new('L', (70000, 1)).save(p('wide.pgm'))
+# A grey page of 60000 x 60000 pixels whose one strip holds 16 bytes.
+import struct
+tags = [(256, 4, 60000), (257, 4, 60000), (258, 3, 8), (259, 3, 1), (262, 3, 1), (273, 4, 110), (278, 4, 60000),
+        (279, 4, 16)]
+ifd = struct.pack('<H', len(tags)) + b''.join(struct.pack('<HHII', t, k, 1, v) for t, k, v in tags) + bytes(4)
+open(p('huge.tif'), 'wb').write(b'II*\x00' + struct.pack('<I', 8) + ifd + bytes(16))
 tiffs = {
     'rgb_raw': (rgb, {}), 'rgb_lzw': (rgb, {'compression': 'tiff_lzw'}),
     'rgb_packbits': (rgb, {'compression': 'packbits'}),
@@ -243,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LoadOfColourAsPgm", "load DIR/rgb_raw.tif -o DIR/x.pgm", "PGM"},
         FailureCase{"LoadToAnUnknownType", "load DIR/grey_raw.tif -o DIR/x.gif", ".png"},
         FailureCase{"LoadWithoutOutput", "load DIR/grey_raw.tif", "-o"},
+        FailureCase{"LoadOfAPageLargerThanTheHostHolds", "load DIR/huge.tif -o DIR/x.png", "more than the host holds"},
         FailureCase{"SaveOfAMissingImage", "save DIR/missing.png -o DIR/x.tif", "cannot open"},
         FailureCase{"SaveOfAFileThatIsNoImage", "save DIR/grey_raw.tif -o DIR/x.tif", "neither"},
         FailureCase{"SaveFaxAtEightBits", "save DIR/grey.png --compression g4 --bits 8 -o DIR/x.tif", "result -27"},

@@ -65,6 +65,12 @@ int runLoad(const Arguments& arguments) {
     request.pageNumber = pageNumber;
     int32_t result = fltLoad(&request);
     if (result == 1) result = pxhost::fixPageGeometry(page);
+    if (page.tooLarge) {
+        std::fprintf(stderr, "pxtif: %s: a page of %d x %d pixels at %d bits is more than the host holds (%lld bytes)\n",
+                     file.c_str(), page.bitmap.width, page.bitmap.height, page.bitmap.bitsPerPixel,
+                     static_cast<long long>(pxhost::maxPageBytes));
+        return 2;
+    }
     if (result != 1) return reportResult(file, result);
     if (pxhost::writePageFile(page, output, kind, &problem) != 1) {
         std::fprintf(stderr, "pxtif: %s: %s\n", output.c_str(), problem.c_str());
