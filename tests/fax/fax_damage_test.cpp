@@ -58,11 +58,7 @@ TEST(FaxDamage, StripsBeyondTheFileAreClippedOrBlank) {
     const Page page = documentPage(200, 20, 2);
     SaveHost host;
     const Bytes data = savePage(host, page, faxModeGroup4, false).data;
-    const std::string path = testsupport::writeTempFile("fax_clip.bin", [&] {
-        Bytes file(8, 0);
-        file.insert(file.end(), data.begin(), data.end());
-        return file;
-    }());
+    const std::string path = testsupport::writeTempFile("fax_clip.bin", afterLead(8, data));
     // A byte count far past the end is cut to the file; an offset past the end gives white rows.
     LoadSetup setup = pageSetup(page, faxModeGroup4);
     setup.rowsPerStrip = 20;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -259,14 +260,20 @@ inline LoadRun loadFile(const std::string& path, std::vector<uint32_t> offsets, 
 
 // Writes the strips into a file (after a few bytes of header, before the trailer) and decodes them.
 inline LoadRun loadStrips(const std::vector<Bytes>& strips, const LoadSetup& setup, const Bytes& trailer = {}) {
-    Bytes file = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    size_t total = 8 + trailer.size();
+    for (const Bytes& s : strips) total += s.size();
+    Bytes file(total, 0);  // built by copying: g++ 12 warns falsely on inserts at -O3
+    file[0] = file[1] = 'I';
+    file[2] = 42;
     std::vector<uint32_t> offsets, counts;
+    size_t at = 8;
     for (const Bytes& s : strips) {
-        offsets.push_back(uint32_t(file.size()));
+        offsets.push_back(uint32_t(at));
         counts.push_back(uint32_t(s.size()));
-        file.insert(file.end(), s.begin(), s.end());
+        std::copy(s.begin(), s.end(), file.begin() + ptrdiff_t(at));
+        at += s.size();
     }
-    file.insert(file.end(), trailer.begin(), trailer.end());
+    std::copy(trailer.begin(), trailer.end(), file.begin() + ptrdiff_t(at));
     return loadFile(testsupport::writeTempFile("fax_load.bin", file), offsets, counts, setup);
 }
 
@@ -278,6 +285,13 @@ inline LoadSetup pageSetup(const Page& page, int32_t mode, uint32_t options = fa
     setup.height = page.height;
     setup.rowsPerStrip = page.height;
     return setup;
+}
+
+// The bytes after `lead` zero bytes.
+inline Bytes afterLead(size_t lead, const Bytes& data) {
+    Bytes file(lead + data.size(), 0);
+    std::copy(data.begin(), data.end(), file.begin() + ptrdiff_t(lead));
+    return file;
 }
 
 // Index of the first row where the pages differ, or -1.

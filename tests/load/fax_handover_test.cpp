@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pxtif/kernel.h"
@@ -92,11 +93,9 @@ int32_t takeRow(HostBitmap*, uint8_t* rows, int32_t rowCount, uintptr_t userData
 const std::vector<uint8_t> twoRowsGroup4 = {0x26, 0xAF, 0xC0, 0x04, 0x00, 0x40};
 
 TEST(FaxHandover, FaxLoadsResultComesBackUnchanged) {
-    const std::string path = testsupport::writeTempFile("handover.bin", [] {
-        std::vector<uint8_t> file(8, 0);
-        file.insert(file.end(), twoRowsGroup4.begin(), twoRowsGroup4.end());
-        return file;
-    }());
+    std::vector<uint8_t> file(8 + twoRowsGroup4.size(), 0);
+    std::copy(twoRowsGroup4.begin(), twoRowsGroup4.end(), file.begin() + 8);
+    const std::string path = testsupport::writeTempFile("handover.bin", file);
     for (int32_t answer : {1, 0, -3, 9}) {
         uint32_t offsets[] = {8, 0};
         uint32_t counts[] = {uint32_t(twoRowsGroup4.size()), 0};
