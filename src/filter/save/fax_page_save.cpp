@@ -3,8 +3,7 @@
 // strip's byte count is rewritten once it is known.
 #include "filter/common/kernel_guards.h"
 #include "filter/frame/stream_context.h"
-#include "filter/save/directory_writer.h"
-#include "filter/save/page_chain.h"
+#include "filter/save/page_start.h"
 #include "filter/save/save_palette.h"
 #include "filter/save/save_ways.h"
 #include "filter/save/strip_table_patch.h"
@@ -38,17 +37,15 @@ int32_t saveFaxPage(SaveBlock* request) {
     RgbPalette palette;
     whiteFirstPalette(&palette);
 
+    // One strip holding the whole page; its byte count is known once the fax library has coded it.
+    uint32_t byteCount = 0;
     SaveTarget target{};
-    const int32_t opened = openTarget(request, &target);
+    const PageDescription page{source->width, source->height, 1, palette.bytes, 1, &byteCount, source->height,
+                               way.compression, source->xResolution, source->yResolution};
+    const int32_t opened = beginPage(request, page, &target);
     if (opened < 0) return opened;
     pxtif::KrnFile file(opened);
     const int32_t handle = file.handle();
-
-    uint32_t byteCount = 0;
-    const int32_t written = writeDirectory(request, handle, source->width, source->height, 1, palette.bytes, 1,
-                                           &byteCount, source->height, way.compression, 0, source->xResolution,
-                                           source->yResolution, target.writeHeader, target.byteOrder);
-    if (written != pxOk) return written;
 
     const int32_t coded = faxSave(request, handle, source, 1, way.faxMode, request->flags, request->userData,
                                   request->userData2, &byteCount, request->saveOptions & saveOptionFillOrderReversed,

@@ -2,10 +2,9 @@
 // tables are rewritten with the coded sizes once every row is stored.
 #include "filter/common/checked_math.h"
 #include "filter/common/kernel_guards.h"
-#include "filter/save/directory_writer.h"
 #include "filter/save/host_rows.h"
 #include "filter/save/mh_encoder.h"
-#include "filter/save/page_chain.h"
+#include "filter/save/page_start.h"
 #include "filter/save/save_palette.h"
 #include "filter/save/save_ways.h"
 #include "filter/save/strip_layout.h"
@@ -62,16 +61,12 @@ int32_t saveModifiedHuffmanPage(SaveBlock* request) {
     whiteFirstPalette(&palette);
 
     SaveTarget target{};
-    const int32_t opened = openTarget(request, &target);
+    const PageDescription page{work->width, work->height, 1, palette.bytes, layout.stripCount, byteCounts, 1,
+                               compressionModifiedHuffman, work->xResolution, work->yResolution};
+    const int32_t opened = beginPage(request, page, &target);
     if (opened < 0) return opened;
     pxtif::KrnFile file(opened);
     const int32_t handle = file.handle();
-
-    const int32_t written = writeDirectory(request, handle, work->width, work->height, 1, palette.bytes,
-                                           layout.stripCount, byteCounts, 1, compressionModifiedHuffman, 0,
-                                           work->xResolution, work->yResolution, target.writeHeader,
-                                           target.byteOrder);
-    if (written != pxOk) return written;
 
     MhEncoder encoder{};
     encoder.rowBuffer = row.get();

@@ -3,9 +3,8 @@
 #include "filter/common/kernel_guards.h"
 #include "filter/frame/stream_context.h"
 #include "filter/lzw/lzw_encoder.h"
-#include "filter/save/directory_writer.h"
 #include "filter/save/host_rows.h"
-#include "filter/save/page_chain.h"
+#include "filter/save/page_start.h"
 #include "filter/save/save_palette.h"
 #include "filter/save/save_ways.h"
 #include "filter/save/strip_layout.h"
@@ -82,16 +81,13 @@ int32_t saveRowPage(SaveBlock* request) {
     }
 
     SaveTarget target{};
-    const int32_t opened = openTarget(request, &target);
+    const PageDescription page{work->width, work->height, bits, palette.bytes, layout.stripCount, byteCounts,
+                               layout.rowsPerStrip, lzw ? compressionLzw : compressionNone, work->xResolution,
+                               work->yResolution};
+    const int32_t opened = beginPage(request, page, &target);
     if (opened < 0) return opened;
     pxtif::KrnFile file(opened);
     const int32_t handle = file.handle();
-
-    const int32_t written = writeDirectory(request, handle, work->width, work->height, bits, palette.bytes,
-                                           layout.stripCount, byteCounts, layout.rowsPerStrip,
-                                           lzw ? compressionLzw : compressionNone, 0, work->xResolution,
-                                           work->yResolution, target.writeHeader, target.byteOrder);
-    if (written != pxOk) return written;
     const int32_t dataStart = krnSeek(handle, 0, krnSeekCurrent);
     if (dataStart < 0) return pxSeekFailed;
     if (lzw) {
