@@ -31,13 +31,17 @@ bool takeRowStart(FaxStripDecoder* decoder, bool* twoDimensional) {
         if (decoder->faxMode == faxModeGroup3OneD || decoder->firstRow) return !faxExhausted(reader);
         if (!faxFindEol(reader)) return false;
     }
-    if (decoder->faxMode == faxModeGroup3TwoD) {
-        faxRefill(reader);
-        *twoDimensional = faxPeek(reader, 1) == 0;
-        faxConsume(reader, 1);
+    // A second EOL straight away is the return to control (or end of data) after the last row;
+    // before the first row of a strip, extra EOLs are only skipped.
+    for (;;) {
+        if (decoder->faxMode == faxModeGroup3TwoD) {
+            faxRefill(reader);
+            *twoDimensional = faxPeek(reader, 1) == 0;
+            faxConsume(reader, 1);
+        }
+        if (!faxTakeEol(reader)) break;
+        if (!decoder->firstRow) return false;
     }
-    // A second EOL straight away is the return to control (or end of data) after the last row.
-    if (faxTakeEol(reader)) return false;
     return !faxOverrun(reader);
 }
 

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "0000" + eol + firstRowOneD + "00000" + eol + firstRowOneD + "00000" + eol + firstRowOneD,
                  {pattern, pattern, pattern}},
         CodeCase{"NoEolsAtAll", faxModeGroup3OneD, firstRowOneD + firstRowOneD + firstRowOneD, {pattern, pattern, pattern}},
+        CodeCase{"ExtraEolsBeforeTheFirstRow", faxModeGroup3OneD, eol + eol + eol + firstRowOneD + eol + firstRowOneD,
+                 {pattern, pattern}},
         CodeCase{"RtcEndsThePage", faxModeGroup3OneD, eol + firstRowOneD + eol + eol + eol + eol + eol + eol,
                  {pattern, white, white}},
         CodeCase{"BadCodeResumesAfterTheNextEol", faxModeGroup3OneD,
