@@ -127,7 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PeerCase{"ModifiedHuffmanOneRow", 1728, 1, 1, saveFormatModifiedHuffman, 2, 0, 1, 1},
                     PeerCase{"Group3OneD", 1728, 30, 1, saveFormatGroup3OneD, 3, 0, 1, 1},
                     PeerCase{"Group3TwoD", 1728, 30, 1, saveFormatGroup3TwoD, 3, 0, 1, 1},
-                    PeerCase{"Group4", 2000, 30, 1, saveFormatGroup4, 4, 0, 1, 1}),
+                    PeerCase{"Group4", 2000, 30, 1, saveFormatGroup4, 4, 0, 1, 1},
+                    // Widths, heights and rows per strip beyond 16 bits are stored as LONG.
+                    PeerCase{"WiderThanSixteenBits", 70000, 3, 1, uncompressed, 1, 1, 1, 1},
+                    PeerCase{"LzwTallerThanSixteenBits", 9, 70000, 1, saveFormatLzw, 5, 1, 1, 1},
+                    PeerCase{"ModifiedHuffmanWiderThanSixteenBits", 70000, 2, 1, saveFormatModifiedHuffman, 2, 0, 1, 1}),
     [](const testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
 
 // Two 8-bit grey pages written by libtiff, in "II" or "MM" order.
