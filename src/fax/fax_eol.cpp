@@ -5,46 +5,39 @@ namespace {
 
 constexpr int32_t eolZeros = 11;
 
-// The window is zero below its valid bits, so a window of 0 holds only zeros.
-inline void dropWindow(FaxBitReader& reader) {
-    reader.window = 0;
-    reader.bits = 0;
+// Passes over windows that hold only zeros (the window is zero below its valid bits, so a window of
+// 0 has no 1 in it), counting them into *zeros (which stops growing at an EOL's worth). Returns the
+// zeros before the next 1 of the window, or -1 when the strip ends first.
+int32_t zerosBeforeNextOne(FaxBitReader& reader, int32_t* zeros) {
+    for (;;) {
+        faxRefill(reader);
+        if (reader.bits <= 0) return -1;
+        if (reader.window != 0) return __builtin_clzll(reader.window);
+        *zeros = *zeros + reader.bits < eolZeros ? *zeros + reader.bits : eolZeros;
+        reader.window = 0;
+        reader.bits = 0;
+    }
 }
 
 }  // namespace
 
 bool faxTakeEol(FaxBitReader& reader) {
+    // Zeros are only passed over whole when the window holds 32 or more of them (an EOL for sure) or
+    // when the strip ends in zeros: no valid code is lost either way.
     int32_t zeros = 0;
-    for (;;) {
-        faxRefill(reader);
-        if (reader.bits <= 0) return false;
-        if (reader.window == 0) {
-            // Only zeros left in a full window, or the strip ends in zeros: nothing valid is lost.
-            zeros = zeros + reader.bits < eolZeros ? zeros + reader.bits : eolZeros;
-            dropWindow(reader);
-            continue;
-        }
-        const int32_t leading = __builtin_clzll(reader.window);
-        if (zeros + leading < eolZeros) return false;
-        faxConsume(reader, leading + 1);
-        return true;
-    }
+    const int32_t leading = zerosBeforeNextOne(reader, &zeros);
+    if (leading < 0 || zeros + leading < eolZeros) return false;
+    faxConsume(reader, leading + 1);
+    return true;
 }
 
 bool faxFindEol(FaxBitReader& reader) {
-    int32_t zeros = 0;
     for (;;) {
-        faxRefill(reader);
-        if (reader.bits <= 0) return false;
-        if (reader.window == 0) {
-            zeros = zeros + reader.bits < eolZeros ? zeros + reader.bits : eolZeros;
-            dropWindow(reader);
-            continue;
-        }
-        const int32_t leading = __builtin_clzll(reader.window);
+        int32_t zeros = 0;
+        const int32_t leading = zerosBeforeNextOne(reader, &zeros);
+        if (leading < 0) return false;
         faxConsume(reader, leading + 1);
         if (zeros + leading >= eolZeros) return true;
-        zeros = 0;
     }
 }
 

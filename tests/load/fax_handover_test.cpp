@@ -12,6 +12,19 @@
 
 namespace {
 
+TiffDirectory faxDirectory(int32_t compression, int32_t tileWidth, int32_t rowsPerStrip, uint32_t* offsets,
+                           uint32_t* counts) {
+    TiffDirectory directory{};
+    directory.compression = compression;
+    directory.photometric = 0;
+    directory.fillOrder = 1;
+    directory.tileWidth = tileWidth;
+    directory.rowsPerStrip = rowsPerStrip;
+    directory.stripOffsets = offsets;
+    directory.stripByteCounts = counts;
+    return directory;
+}
+
 struct HandoverCase {
     const char* name;
     int32_t compression;
@@ -41,18 +54,13 @@ TEST(FaxHandover, RecordsFollowTheDirectory) {
     for (const HandoverCase& c : cases) {
         uint32_t offsets[] = {8, 0};
         uint32_t counts[] = {10, 0};
-        TiffDirectory directory{};
-        directory.compression = c.compression;
+        TiffDirectory directory = faxDirectory(c.compression, 64, c.rowsPerStrip, offsets, counts);
         directory.t4Options = c.t4Options;
         directory.photometric = c.photometric;
         directory.fillOrder = c.fillOrder;
         directory.viewPerspective = c.viewPerspective;
-        directory.rowsPerStrip = c.rowsPerStrip;
-        directory.tileWidth = 64;
         directory.xResolution = 204;
         directory.yResolution = 98;
-        directory.stripOffsets = offsets;
-        directory.stripByteCounts = counts;
         HostBitmap bitmap{};
         bitmap.width = 64;
         bitmap.height = 40;
@@ -99,14 +107,7 @@ TEST(FaxHandover, FaxLoadsResultComesBackUnchanged) {
     for (int32_t answer : {1, 0, -3, 9}) {
         uint32_t offsets[] = {8, 0};
         uint32_t counts[] = {uint32_t(twoRowsGroup4.size()), 0};
-        TiffDirectory directory{};
-        directory.compression = 4;
-        directory.photometric = 0;
-        directory.fillOrder = 1;
-        directory.tileWidth = 16;
-        directory.rowsPerStrip = 2;
-        directory.stripOffsets = offsets;
-        directory.stripByteCounts = counts;
+        TiffDirectory directory = faxDirectory(4, 16, 2, offsets, counts);
         HostBitmap bitmap{};
         bitmap.width = 16;
         bitmap.height = 2;
