@@ -15,8 +15,10 @@
 // carry EOLs (with or without fill bits before them) or none at all; in two-dimensional data each
 // EOL's tag bit says how the row is coded. A Group 3 row that cannot be decoded is kept as far as it
 // went and decoding takes up again after the next EOL; in Group 4 data an error ends the strip. A
-// strip gives at most rowsPerStrip rows; two EOLs in a row (RTC) or EOFB end it early. Each strip is
-// coded on its own. The result is 1 when every row of the bitmap was handed over (damaged data is
+// zero-length run and a last change coded a few pixels past the right edge, which some writers
+// produce, are accepted (the row ends at the edge). A strip gives at most rowsPerStrip rows; two
+// EOLs in a row (RTC) or EOFB end it early, extra EOLs before its first row are skipped. Each strip
+// is coded on its own; strip data is cut to the file, and a strip outside the file is white. The result is 1 when every row of the bitmap was handed over (damaged data is
 // not an error), the callback's result when it was not 1, -1 when memory is short, -4 when a seek
 // fails, -15 for a mode other than 66 to 68 or a row width outside 1 to 65535.
 //
@@ -31,7 +33,8 @@
 // without EOLs, then EOFB. The last byte is filled with 0 bits. A nonzero fillOrderReversed writes
 // FillOrder 2 data. The result is 1, the result of a callback that failed (prepareCallback below 1,
 // getRowCallback not 1), -1 when memory is short, -5 when a write comes short, -27 when the work
-// bitmap is not a 1-bit image as wide as the source, or the width is outside 1 to 65535.
+// bitmap is not a 1-bit image as wide as the source, or the width is outside 1 to 65535, -15 for a
+// mode other than 66 to 68 or missing callbacks (nothing is prepared then).
 #pragma once
 
 #include <cstdint>
