@@ -1,5 +1,6 @@
 #include "filter/lzw/lzw_decoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -93,18 +94,35 @@ void refillCodeBuffer(TiffDirectory* directory, LzwDecoder* decoder) {
     decoder->bitLimit = bitLimitFor(loadedBytes(directory));
 }
 
-// Writes the string of code (or, for a code not yet defined, the previous string and its first byte)
-// so that it ends just before end; returns its first byte. The chain is strictly decreasing.
-inline uint32_t writeStringBefore(uint8_t* end, uint32_t code, int32_t tailByte, const uint16_t* prefix,
-                                  const uint8_t* suffix) {
+// Bytes of a string's head kept in headTable.
+constexpr uint32_t headBytes = 8;
+
+// A head with one more byte at position length (below headBytes), in memory order.
+inline uint64_t headWith(uint64_t head, uint32_t length, uint32_t byte) {
+    if (length >= headBytes) return head;
+    if constexpr (std::endian::native == std::endian::little) return head | uint64_t{byte} << (8 * length);
+    return head | uint64_t{byte} << (8 * (headBytes - 1 - length));
+}
+
+inline uint32_t firstOf(uint64_t head) {
+    if constexpr (std::endian::native == std::endian::little) return static_cast<uint32_t>(head & 0xFF);
+    return static_cast<uint32_t>(head >> 56);
+}
+
+// Writes the bytes of a string of length bytes that ends with the chain from code (after tailByte,
+// when that is not -1: the not-yet-defined case) from position headBytes on, backwards to end.
+inline void writeTail(uint8_t* end, uint32_t length, uint32_t code, int32_t tailByte, const uint32_t* links) {
     uint8_t* p = end;
-    if (tailByte >= 0) *--p = static_cast<uint8_t>(tailByte);
-    while (code >= 256) {
-        *--p = suffix[code];
-        code = prefix[code];
+    uint32_t left = length;
+    if (tailByte >= 0) {
+        *--p = static_cast<uint8_t>(tailByte);
+        --left;
     }
-    *--p = static_cast<uint8_t>(code);
-    return code;
+    for (; left > headBytes; --left) {
+        const uint32_t link = links[code];
+        *--p = static_cast<uint8_t>(link);
+        code = link >> 8;
+    }
 }
 
 template <bool lsbFirst>
@@ -120,9 +138,10 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
     uint32_t nextCode = decoder->nextCode;
     int32_t previousCode = decoder->previousCode;
     int32_t firstByte = decoder->firstByte;
-    uint16_t* const prefix = decoder->prefixTable;
+    uint32_t previousLength = static_cast<uint32_t>(decoder->previousLength);
+    uint32_t* const links = decoder->linkTable;
     uint16_t* const lengths = decoder->lengthTable;
-    uint8_t* const suffix = decoder->suffixTable;
+    uint64_t* const heads = decoder->headTable;
 
     while (out < end) {
         uint32_t code;
@@ -160,6 +179,7 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
             // The first code after a clear (or of a strip that opens without one) stands for a byte.
             firstByte = static_cast<int32_t>(code & 0xFF);
             previousCode = firstByte;
+            previousLength = 1;
             *out++ = static_cast<uint8_t>(firstByte);
             continue;
         }
@@ -167,28 +187,38 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
         // A code not yet defined can only be the entry about to be defined: the previous string and
         // its own first byte. Codes beyond it are malformed and are read the same way.
         const bool defined = code < nextCode;
+        const uint32_t length = defined ? lengths[code] : previousLength + 1u;
+        const uint64_t head = defined ? heads[code] : headWith(heads[previousCode], previousLength,
+                                                                   static_cast<uint32_t>(firstByte));
         const uint32_t walkFrom = defined ? code : static_cast<uint32_t>(previousCode);
         const int32_t tailByte = defined ? -1 : firstByte;
-        const uint32_t length = defined ? lengths[code] : lengths[previousCode] + 1u;
-        uint32_t first;
-        if (length <= static_cast<uint32_t>(end - out)) {
+        const uint32_t room = static_cast<uint32_t>(end - out);
+        if (room >= headBytes && length <= room) {
+            // The head's store may run past a short string into room not yet written.
+            std::memcpy(out, &head, headBytes);
+            if (length > headBytes) writeTail(out + length, length, walkFrom, tailByte, links);
             out += length;
-            first = writeStringBefore(out, walkFrom, tailByte, prefix, suffix);
         } else {
             uint8_t* const stackEnd = decoder->stack + sizeof decoder->stack;
-            first = writeStringBefore(stackEnd, walkFrom, tailByte, prefix, suffix);
-            const uint32_t room = static_cast<uint32_t>(end - out);
-            std::memcpy(out, stackEnd - length, room);
-            out = end;
-            decoder->stackTop = length - room;
-            decoder->flags |= lzwPendingOutput;
+            uint8_t* const string = stackEnd - length;
+            const uint8_t* headBytesOf = reinterpret_cast<const uint8_t*>(&head);
+            std::memcpy(string, headBytesOf, std::min(length, headBytes));
+            if (length > headBytes) writeTail(stackEnd, length, walkFrom, tailByte, links);
+            const uint32_t taken = std::min(length, room);
+            std::memcpy(out, string, taken);
+            out += taken;
+            if (taken < length) {
+                decoder->stackTop = length - taken;
+                decoder->flags |= lzwPendingOutput;
+            }
         }
-
+        const uint32_t first = firstOf(head);
         if (nextCode < lzwTableEnd) {
-            prefix[nextCode] = static_cast<uint16_t>(previousCode);
-            suffix[nextCode] = static_cast<uint8_t>(first);
-            lengths[nextCode] = static_cast<uint16_t>(lengths[previousCode] + 1u);
+            links[nextCode] = static_cast<uint32_t>(previousCode) << 8 | first;
+            lengths[nextCode] = static_cast<uint16_t>(previousLength + 1u);
+            heads[nextCode] = headWith(heads[previousCode], previousLength, first);
             previousCode = static_cast<int32_t>(defined ? code : nextCode);
+            previousLength = length;
             ++nextCode;
             if (nextCode > maxCode && width < maxWidth) {
                 ++width;
@@ -196,7 +226,9 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
                 maxCode = maxCodeFor(width, lsbFirst);
             }
         } else if (defined) {
+            // A full table defines nothing; a code past it leaves the previous string in place.
             previousCode = static_cast<int32_t>(code);
+            previousLength = length;
         }
         firstByte = static_cast<int32_t>(first);
     }
@@ -209,6 +241,7 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
     decoder->nextCode = nextCode;
     decoder->previousCode = previousCode;
     decoder->firstByte = firstByte;
+    decoder->previousLength = static_cast<int32_t>(previousLength);
 }
 
 }  // namespace
@@ -221,8 +254,9 @@ int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder, uint32_t s
         if (d == nullptr) return pxNoMemory;
         *decoder = d;
         for (uint32_t i = 0; i < 256; ++i) {
-            d->suffixTable[i] = static_cast<uint8_t>(i);
+            d->linkTable[i] = i;
             d->lengthTable[i] = 1;
+            d->headTable[i] = headWith(0, 0, i);
         }
     }
     const uint32_t bytes = loadedBytes(directory);
@@ -235,6 +269,7 @@ int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder, uint32_t s
     d->bitPosition = 0;
     d->bitLimit = bitLimitFor(bytes);
     d->firstByte = -1;
+    d->previousLength = 0;
     d->stackTop = 0;
     d->stripBytesLeft = stripBytesLeft;
     d->resumeOffset = resumeOffset;

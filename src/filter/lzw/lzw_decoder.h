@@ -40,9 +40,14 @@ struct LzwDecoder {
     uint32_t stackTop;    // bytes of the last string still waiting at the end of stack
     uint32_t stripBytesLeft;  // bytes of the strip that refills may still read from the file
     int32_t resumeOffset;     // file offset of the strip's next unread byte; -1: where the file stands
-    uint16_t prefixTable[lzwCodeSpace];
-    uint16_t lengthTable[lzwCodeSpace];  // string length of every defined code
-    uint8_t suffixTable[lzwCodeSpace];
+    int32_t previousLength;   // bytes of the string decoded last
+    // Per code: its prefix code << 8 | its last byte (a code below 256 is its own byte), so that
+    // one load serves each step along a prefix chain; its string's length; and the first eight
+    // bytes of its string (zeros past a shorter end), in memory order, so that a short string is
+    // written with one store and a longer one needs the chain only past its eighth byte.
+    uint32_t linkTable[lzwCodeSpace];
+    uint16_t lengthTable[lzwCodeSpace];
+    uint64_t headTable[lzwCodeSpace];
     uint8_t stack[lzwLongestString];  // a string that does not fit the request, its first byte on top
 };
 
