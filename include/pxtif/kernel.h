@@ -31,7 +31,11 @@ constexpr int32_t krnSeekSet = 0;
 constexpr int32_t krnSeekCurrent = 1;
 constexpr int32_t krnSeekEnd = 2;
 
-// Handle >= 0, or negative on failure.
+// krnOpen's answer for a file that exists but lies beyond what signed 32-bit offsets can name; it is
+// left as it was, even when truncation was asked for.
+constexpr int32_t krnFileTooLarge = -2;
+
+// Handle >= 0, or negative on failure (-1, or krnFileTooLarge).
 PXTIF_KERNEL_API int32_t krnOpen(const char* fileName, int32_t flags, int32_t mode);
 PXTIF_KERNEL_API int32_t krnClose(int32_t handle);
 // Bytes delivered: the count, fewer at the end of the file, 0 or negative when nothing was read.

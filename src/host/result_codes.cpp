@@ -16,6 +16,7 @@ const char* resultMeaning(int32_t result) {
         case -13: return "the comment kind is not 0 to 9";
         case -14: return "the file cannot be created, or reopened for writing";
         case -15: return "the page's compression is not supported";
+        case -28: return "the image has a width or height that no page can be formed from";
         case -27: return "the bits per pixel are not supported, or do not suit the requested format";
         case -77: return "an LZW code stands for a string longer than the decoder's stack";
         default: return "an error reported by a host callback or the fax library";

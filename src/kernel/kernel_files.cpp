@@ -36,14 +36,24 @@ mode_t permissionsFor(int32_t mode) {
 
 int32_t krnOpen(const char* fileName, int32_t flags, int32_t mode) {
     if (callFails(KrnCall::open) || fileName == nullptr) return -1;
+    // Truncation waits until the size check has passed, so that a file too large to serve is never
+    // emptied on the way to refusing it.
+    const int openFlags = openFlagsFor(flags);
     int fd;
     do {
-        fd = ::open(fileName, openFlagsFor(flags), permissionsFor(mode));
+        fd = ::open(fileName, openFlags & ~O_TRUNC, permissionsFor(mode));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     struct stat status {};
-    // A directory, or a file whose size cannot be addressed in 32 bits, is not a file we can serve.
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || status.st_size > INT32_MAX) {
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    if (status.st_size > INT32_MAX) {
+        ::close(fd);
+        return krnFileTooLarge;
+    }
+    if ((openFlags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return -1;
     }

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
@@ -99,6 +103,27 @@ TEST_F(KernelFiles, BlocksAreCountedUntilFreed) {
     krnFree(b);
     krnFree(nullptr);
     EXPECT_EQ(krnTestAccount().liveBlocks, before);
+}
+
+}  // namespace
+
+namespace {
+
+// A file beyond the signed 32-bit range is refused as such, and a request to truncate it leaves it alone.
+TEST(KernelLargeFiles, AreRefusedAndNeverEmptied) {
+    const std::string path = testsupport::tempDirectory() + "/kernel-huge.bin";
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const bool sized = ftruncate(fileno(file), off_t{3} << 30) == 0;  // sparse: costs no disk
+    fclose(file);
+    if (!sized) GTEST_SKIP() << "the temporary folder cannot hold a sparse 3 GiB file";
+    for (const int32_t flags : {krnOpenForReading, krnOpenForAppending, krnOpenForCreating}) {
+        EXPECT_EQ(krnOpen(path.c_str(), flags, krnModeWrite), krnFileTooLarge) << flags;
+    }
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, off_t{3} << 30);
+    unlink(path.c_str());
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST(DirectoryWriter, OneStripHoldsItsOffsetAndCountInTheEntries) {
     EXPECT_EQ(w.positionAfter, static_cast<int32_t>(dataStart));
 }
 
-TEST(DirectoryWriter, FaxPagesGetFillOrderAndTheirOwnOptions) {
+TEST(DirectoryWriter, FaxPagesGetFillOrderAndBothOptionWords) {
     for (const bool subfileType : {true, false}) {
         for (const uint32_t t4 : {0u, 1u}) {
             currentStreamContext()->pendingT4Options = t4;
@@ -198,14 +198,15 @@ TEST(DirectoryWriter, FaxPagesGetFillOrderAndTheirOwnOptions) {
             const Written w = writePage(a);
             ASSERT_EQ(w.result, 1);
             const SavedDirectory d = firstDirectory(w);
-            EXPECT_EQ(d.entries.size(), subfileType ? 16u : 15u);
+            EXPECT_EQ(d.entries.size(), subfileType ? 17u : 16u);
             EXPECT_EQ(d.value(266), 2u);
             EXPECT_EQ(d.value(292), t4);
             EXPECT_EQ(d.find(292)->type, 4);
-            EXPECT_FALSE(d.has(293));
+            EXPECT_EQ(d.value(293), 0u);
             EXPECT_TRUE(d.has(279));
         }
     }
+    currentStreamContext()->pendingT4Options = 0;  // as the save driver sets it for Group 4
     PageArguments group4;
     group4.compression = 4;
     group4.byteCounts = {0};
@@ -213,7 +214,7 @@ TEST(DirectoryWriter, FaxPagesGetFillOrderAndTheirOwnOptions) {
     EXPECT_EQ(d.value(266), 1u);
     EXPECT_EQ(d.value(293), 0u);
     EXPECT_EQ(d.find(293)->type, 4);
-    EXPECT_FALSE(d.has(292));
+    EXPECT_EQ(d.value(292), 0u);
 }
 
 TEST(DirectoryWriter, OrientationFollowsTheBottomUpFlag) {

@@ -1,6 +1,8 @@
 #include "filter/save/page_chain.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -162,6 +164,24 @@ TEST(OpenTarget, AnExistingFileThatDoesNotOpenForReadingIsNotEmptied) {
     krnTestReset();
     EXPECT_EQ(o.result, pxCannotCreate);
     EXPECT_EQ(o.file, file);
+}
+
+// A file too large for the kernel to serve cannot be read, and an append must not fall back to
+// emptying it.
+TEST(OpenTarget, AFileTooLargeToReadIsNotEmptied) {
+    const std::string path = testsupport::tempDirectory() + "/page_chain_huge.tif";
+    const Bytes head = pages(1);
+    testsupport::writeTempFile("page_chain_huge.tif", head);
+    if (truncate(path.c_str(), off_t{3} << 30) != 0) GTEST_SKIP() << "no sparse 3 GiB file here";
+    SaveBlock request{};
+    request.fileName = path.c_str();
+    request.pageNumber = 2;
+    SaveTarget target{};
+    EXPECT_EQ(openTarget(&request, &target), pxCannotCreate);
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, off_t{3} << 30);
+    std::remove(path.c_str());
 }
 
 // Every kernel call of an append failing in turn: nothing leaks, every handle is closed once, and

@@ -144,9 +144,9 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
         textBytes += storedTextBytes(request, text.kind);
     }
     const bool subfileType = (request->saveOptions & saveOptionNoSubfileType) == 0;
-    // Thirteen entries every page has, SubfileType unless the host declines it, FillOrder and the
-    // T4Options or T6Options of fax pages, the colour map and one per text.
-    const int32_t entryCount = 13 + (subfileType ? 1 : 0) + (fax ? 2 : 0) + (colorMap ? 1 : 0) + textCount;
+    // Thirteen entries every page has, SubfileType unless the host declines it, FillOrder, T4Options
+    // and T6Options of fax pages, the colour map and one per text.
+    const int32_t entryCount = 13 + (subfileType ? 1 : 0) + (fax ? 3 : 0) + (colorMap ? 1 : 0) + textCount;
 
     const int64_t valuesStart = directoryStart + 2 + entryBytes * entryCount + 4;
     const int64_t rationals = valuesStart + textBytes;
@@ -203,9 +203,11 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
     list.add(tag::yResolution, typeRational, 1, static_cast<uint32_t>(rationals + 8));
     list.addShort(tag::planarConfiguration, 1);
     addTexts(tag::planarConfiguration, tag::t4Options);
-    // Each fax coding gets only its own options: readers take the other one for an unknown tag.
-    if (compression == 3) list.add(tag::t4Options, typeLong, 1, t4Options);
-    if (compression == 4) list.add(tag::t6Options, typeLong, 1, 0);
+    // Fax pages carry both option words, whichever coding they use; T6Options is always 0.
+    if (fax) {
+        list.add(tag::t4Options, typeLong, 1, t4Options);
+        list.add(tag::t6Options, typeLong, 1, 0);
+    }
     addTexts(tag::t6Options, tag::colorMap);
     if (colorMap) list.add(tag::colorMap, typeShort, static_cast<uint32_t>(3 * colorsInMap), static_cast<uint32_t>(colorMapAt));
     addTexts(tag::colorMap, 0xFFFF);

@@ -70,6 +70,7 @@ int32_t openTarget(const SaveBlock* request, SaveTarget* target) {
             if (found != 1) return pxCannotCreate;  // not a TIFF file we may add a page to
             return linkNewPage(request, last, target);
         }
+        if (reader.handle() == krnFileTooLarge) return pxCannotCreate;  // never empty a file we cannot read
         // A file that exists but does not open for reading is not ours to empty.
         pxtif::KrnFile existing(request->fileName, krnOpenForAppending, krnModeWrite);
         if (existing.isOpen()) return pxCannotCreate;
