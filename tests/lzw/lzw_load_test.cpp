@@ -55,14 +55,8 @@ std::vector<FileCase> fileCases() {
     }
     {
         const Rows cmyk = lzwtest::picture(6, 4 * 11, 3);
-        Rows rgb = cmyk;
-        for (Bytes& row : rgb) {
-            for (size_t i = 0; i < row.size(); i += 4) {
-                for (int c = 0; c < 3; ++c) row[i + c] = uint8_t(std::clamp(255 - row[i + 3] - row[i + c], 0, 255));
-                row[i + 3] = 0;
-            }
-        }
-        cases.push_back({"CmykWithPredictorAsRgb", 11, 6, 8, 4, 5, 2, 6, lzwtest::differenced(cmyk, 4), rgb, 32});
+        cases.push_back({"CmykWithPredictorAsRgb", 11, 6, 8, 4, 5, 2, 6, lzwtest::differenced(cmyk, 4),
+                         lzwtest::cmykAsRgb(cmyk), 32});
     }
     return cases;
 }

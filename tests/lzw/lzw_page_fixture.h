@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,17 @@ inline std::vector<Bytes> differencedChunks(const std::vector<Bytes>& chunks, in
         out.push_back(stripsOf(differenced(rows, stride), 0)[0]);
     }
     return out;
+}
+
+// CMYK rows as the host receives them: R, G, B as 255 - K - ink (limited to 0..255), then 0.
+inline Rows cmykAsRgb(Rows rows) {
+    for (Bytes& row : rows) {
+        for (size_t i = 0; i + 3 < row.size(); i += 4) {
+            for (int c = 0; c < 3; ++c) row[i + c] = uint8_t(std::clamp(255 - row[i + 3] - row[i + c], 0, 255));
+            row[i + 3] = 0;
+        }
+    }
+    return rows;
 }
 
 // A smooth picture (so that differencing matters) with some noise, rowBytes bytes a row.

@@ -73,15 +73,15 @@ Rows fiveFiveFive(int32_t width, int32_t height) {
     return rows;
 }
 
-// 5-5-5 differencing: each field on its own, modulo 32.
-Rows fieldsDifferenced(const Rows& rows) {
+// Differencing of 16-bit words (low byte first): each word replaced by difference(word, left word).
+template <typename Difference>
+Rows wordsDifferencedBy(const Rows& rows, Difference difference) {
     Rows out = rows;
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t k = 1; k < rows[r].size() / 2; ++k) {
             const uint32_t now = rows[r][2 * k] | rows[r][2 * k + 1] << 8;
             const uint32_t left = rows[r][2 * k - 2] | rows[r][2 * k - 1] << 8;
-            uint32_t word = 0;
-            for (uint32_t shift : {10u, 5u, 0u}) word |= (((now >> shift) - (left >> shift)) & 31u) << shift;
+            const uint32_t word = difference(now, left);
             out[r][2 * k] = uint8_t(word);
             out[r][2 * k + 1] = uint8_t(word >> 8);
         }
@@ -89,18 +89,17 @@ Rows fieldsDifferenced(const Rows& rows) {
     return out;
 }
 
+// 5-5-5 differencing: each field on its own, modulo 32.
+Rows fieldsDifferenced(const Rows& rows) {
+    return wordsDifferencedBy(rows, [](uint32_t now, uint32_t left) {
+        uint32_t word = 0;
+        for (uint32_t shift : {10u, 5u, 0u}) word |= (((now >> shift) - (left >> shift)) & 31u) << shift;
+        return word;
+    });
+}
+
 Rows wordsDifferenced(const Rows& rows) {
-    Rows out = rows;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (size_t k = 1; k < rows[r].size() / 2; ++k) {
-            const uint32_t now = rows[r][2 * k] | rows[r][2 * k + 1] << 8;
-            const uint32_t left = rows[r][2 * k - 2] | rows[r][2 * k - 1] << 8;
-            const uint32_t word = (now - left) & 0xFFFF;
-            out[r][2 * k] = uint8_t(word);
-            out[r][2 * k + 1] = uint8_t(word >> 8);
-        }
-    }
-    return out;
+    return wordsDifferencedBy(rows, [](uint32_t now, uint32_t left) { return (now - left) & 0xFFFF; });
 }
 
 // 12-bit pixels (two bytes, low byte first) as the host gets them: their upper eight bits.
@@ -119,18 +118,6 @@ Rows twelveBitPicture(int32_t width, int32_t height, Rows* reduced) {
         reduced->push_back(small);
     }
     return rows;
-}
-
-Rows cmykAsRgb(const Rows& rows) {
-    Rows out = rows;
-    for (Bytes& row : out) {
-        for (size_t i = 0; i + 3 < row.size(); i += 4) {
-            const int k = row[i + 3];
-            for (int c = 0; c < 3; ++c) row[i + c] = uint8_t(std::clamp(255 - k - row[i + c], 0, 255));
-            row[i + 3] = 0;
-        }
-    }
-    return out;
 }
 
 // Planes of a chunky picture: plane k holds sample k of every pixel.
@@ -217,9 +204,9 @@ std::vector<PageCase> pageCases() {
         g.photometric = 2;
         add("PredictorRgba", g, lzwtest::stripsOf(lzwtest::differenced(rows, 4), 4), rows);
         g.photometric = 5;
-        add("PredictorCmykThenRgb", g, lzwtest::stripsOf(lzwtest::differenced(rows, 4), 4), cmykAsRgb(rows));
+        add("PredictorCmykThenRgb", g, lzwtest::stripsOf(lzwtest::differenced(rows, 4), 4), lzwtest::cmykAsRgb(rows));
         g.predictor = 1;
-        add("CmykToRgb", g, lzwtest::stripsOf(rows, 4), cmykAsRgb(rows));
+        add("CmykToRgb", g, lzwtest::stripsOf(rows, 4), lzwtest::cmykAsRgb(rows));
     }
     {
         Rows reduced;
@@ -277,7 +264,7 @@ std::vector<PageCase> pageCases() {
         c.planarConfig = 2;
         c.samplesPerPixel = 4;
         c.photometric = 5;
-        add("PlanarCmykThenRgb", c, planarStrips(cmyk, 4, 4, false), cmykAsRgb(cmyk));
+        add("PlanarCmykThenRgb", c, planarStrips(cmyk, 4, 4, false), lzwtest::cmykAsRgb(cmyk));
     }
     return cases;
 }

@@ -17,16 +17,6 @@ struct PeerPage {
     Rows expected;
 };
 
-Rows cmykAsRgb(Rows rows) {
-    for (Bytes& row : rows) {
-        for (size_t i = 0; i + 3 < row.size(); i += 4) {
-            for (int c = 0; c < 3; ++c) row[i + c] = uint8_t(std::clamp(255 - row[i + 3] - row[i + c], 0, 255));
-            row[i + 3] = 0;
-        }
-    }
-    return rows;
-}
-
 // The page's directory as the load driver hands it over, and libtiff's rows of it.
 PeerPage readWithLibtiff(const std::string& path) {
     PeerPage page;
@@ -106,7 +96,7 @@ PeerPage readWithLibtiff(const std::string& path) {
         }
     }
     TIFFClose(tif);
-    if (photometric == PHOTOMETRIC_SEPARATED && pixelBits == 32) page.expected = cmykAsRgb(page.expected);
+    if (photometric == PHOTOMETRIC_SEPARATED && pixelBits == 32) page.expected = lzwtest::cmykAsRgb(page.expected);
     return page;
 }
 

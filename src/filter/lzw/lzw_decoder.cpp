@@ -42,6 +42,18 @@ uint32_t littleEndian32(const uint8_t* bytes) {
     return word;
 }
 
+// The width-bit code at a bit position from which four whole bytes can be read.
+template <bool lsbFirst>
+inline uint32_t codeAt(const uint8_t* input, uint32_t position, uint32_t width) {
+    const uint8_t* at = input + (position >> 3);
+    const uint32_t shift = position & 7;
+    if constexpr (lsbFirst) {
+        return (littleEndian32(at) >> shift) & ((1u << width) - 1);
+    } else {
+        return (bigEndian32(at) << shift) >> (32 - width);
+    }
+}
+
 // The largest nextCode a width serves: the TIFF packing (most significant bit first) widens one code
 // early, the older packing from the least significant bit up does not.
 uint32_t maxCodeFor(uint32_t width, bool lsbFirst) { return (1u << width) - (lsbFirst ? 1u : 2u); }
@@ -133,7 +145,6 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
     int32_t bitPosition = decoder->bitPosition;
     int32_t bitLimit = decoder->bitLimit;
     uint32_t width = decoder->codeWidth;
-    uint32_t mask = (1u << width) - 1;
     uint32_t maxCode = decoder->maxCode;
     uint32_t nextCode = decoder->nextCode;
     int32_t previousCode = decoder->previousCode;
@@ -146,13 +157,7 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
     while (out < end) {
         uint32_t code;
         if (bitPosition <= bitLimit) {
-            const uint8_t* at = input + (bitPosition >> 3);
-            const uint32_t shift = static_cast<uint32_t>(bitPosition) & 7;
-            if constexpr (lsbFirst) {
-                code = (littleEndian32(at) >> shift) & mask;
-            } else {
-                code = (bigEndian32(at) << shift) >> (32 - width);
-            }
+            code = codeAt<lsbFirst>(input, static_cast<uint32_t>(bitPosition), width);
             bitPosition += static_cast<int32_t>(width);
         } else {
             decoder->bitPosition = bitPosition;
@@ -169,7 +174,6 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
                 break;
             }
             width = 9;
-            mask = (1u << width) - 1;
             maxCode = maxCodeFor(width, lsbFirst);
             nextCode = lzwFirstEntry;
             previousCode = -1;
@@ -222,7 +226,6 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
             ++nextCode;
             if (nextCode > maxCode && width < maxWidth) {
                 ++width;
-                mask = (1u << width) - 1;
                 maxCode = maxCodeFor(width, lsbFirst);
             }
         } else if (defined) {
@@ -287,10 +290,8 @@ uint32_t lzwNextCode(TiffDirectory* directory, LzwDecoder* decoder) {
     const uint8_t* input = directory->codeBuffer;
     uint32_t code = 0;
     if (decoder->bitPosition <= decoder->bitLimit) {
-        const uint32_t shift = position & 7;
-        code = (decoder->flags & lzwLsbFirst) != 0
-                   ? (littleEndian32(input + (position >> 3)) >> shift) & ((1u << width) - 1)
-                   : (bigEndian32(input + (position >> 3)) << shift) >> (32 - width);
+        code = (decoder->flags & lzwLsbFirst) != 0 ? codeAt<true>(input, position, width)
+                                                   : codeAt<false>(input, position, width);
     } else {
         // Within the last bytes of the strip: bit by bit, touching only loaded bytes.
         for (uint32_t k = 0; k < width; ++k) {
