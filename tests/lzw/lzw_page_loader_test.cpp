@@ -168,6 +168,15 @@ std::vector<PageCase> pageCases() {
         add("OneStripWithFewerRowsPerStrip", {300, 300, 8, 300, 10}, lzwtest::stripsOf(noisy, 0), noisy);
     }
     {
+        // Strips larger than the largest read buffer stream through it, each from its own offset.
+        Rows noise;
+        const Bytes bytes = lzwtest::randomBytes(1800 * 1000, 256, 31);
+        for (int32_t y = 0; y < 1800; ++y) noise.emplace_back(bytes.begin() + y * 1000, bytes.begin() + (y + 1) * 1000);
+        const std::vector<Bytes> strips = lzwtest::stripsOf(noise, 900);
+        EXPECT_GT(lzwtest::encodeWithOurs(strips[0]).size(), size_t(1) << 20) << "fixture: a strip above 1 MiB";
+        add("StripsLargerThanTheReadBuffer", {1000, 1800, 8, 1000, 900}, strips, noise);
+    }
+    {
         Rows rows = lzwtest::picture(40, 30);
         Geometry g{30, 40, 8, 30, 8};
         std::vector<Bytes> strips = lzwtest::stripsOf(rows, 8);
@@ -298,6 +307,7 @@ TEST_F(LzwPageLoader, BitmapsOfAnotherSizeGetThePartThatFits) {
         {"StripsIntoANarrowerBitmap", strips, lzwtest::stripsOf(rows, 6), 10, 20},
         {"StripsIntoAWiderBitmap", strips, lzwtest::stripsOf(rows, 6), 40, 20},
         {"OneStripIntoANarrowerBitmap", strips, lzwtest::stripsOf(rows, 0), 10, 20},
+        {"NoRowsPerStripIntoANarrowerBitmap", {24, 20, 8, 24, 0}, lzwtest::stripsOf(rows, 0), 10, 20},
         {"TilesIntoANarrowerBitmap", tiles, lzwtest::tilesOf(rows, 1, 16, 16), 16, 20},
         {"TilesIntoATallerBitmap", tiles, lzwtest::tilesOf(rows, 1, 16, 16), 24, 33},
     };
