@@ -19,9 +19,9 @@ struct Page {
 // A one-strip 8-bit page around a ready code stream, decoded by libtiff.
 Bytes libtiffDecodesStrip(const Page& page, const Bytes& stream) {
     testsupport::TiffBuilder builder('I');
-    builder.page().image(page.width, page.height, 8, page.samples);
-    builder.shorts(259, {5});
-    builder.shorts(262, {page.samples == 3 ? 2u : 1u});
+    builder.page().shorts(256, {page.width}).shorts(257, {page.height});
+    builder.shorts(258, std::vector<uint32_t>(page.samples, 8)).shorts(259, {5});
+    builder.shorts(262, {page.samples == 3 ? 2u : 1u}).shorts(277, {page.samples});
     builder.longs(278, {page.height});
     builder.strips({stream});
     const std::string path = testsupport::writeTempFile("lzw-ours.tif", builder.bytes());
