@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "filter/common/checked_math.h"
 #include "filter/common/kernel_guards.h"
-#include "filter/load/band_handover.h"
 #include "filter/load/cmyk_row.h"
 #include "filter/load/planar_rows.h"
+#include "filter/load/row_reader.h"
 #include "filter/load/strip_chain.h"
 #include "filter/load/twelve_bit_row.h"
 #include "pxtif/kernel.h"
@@ -40,25 +39,17 @@ int32_t readUncompressedPage(const PageLoad& page) {
         if (planned != pxOk) return planned;
     }
     BandHandover handover;
-    int32_t result = beginBandHandover(&handover, page.bitmap, page.rowCallback, page.userData, directory,
-                                       deliveredRowBytes(page));
-    if (result != pxOk) return result;
+    KrnBlock rowBuffer;
     int32_t rowSize = 0;
-    if (!rowBufferSize(page, &rowSize)) return pxNoMemory;
-    KrnBlock rowBuffer(rowSize);
+    const int32_t started = beginRowReader(page, &handover, &rowBuffer, &rowSize);
+    if (started != pxOk) return started;
     KrnBlock planeBuffer;
-    if (!rowBuffer) return pxNoMemory;
-    // Rows that the data does not fill show zeros, never what the heap held.
-    std::memset(rowBuffer.get(), 0, static_cast<size_t>(rowSize));
     if (planes) {
         planeBuffer.reset(krnAlloc(rowSize));
         if (!planeBuffer) return pxNoMemory;
         std::memset(planeBuffer.get(), 0, static_cast<size_t>(rowSize));
     } else if (directory.stripCount == 1) {
-        int32_t offset = 0;
-        // An offset the kernel cannot seek to leaves the position at the end: the rows stay empty.
-        if (!checkedNarrow(directory.stripOffsets[0], &offset) || krnSeek(page.handle, offset, 0) != offset)
-            krnSeek(page.handle, 0, 2);
+        seekStrip(page.handle, directory.stripOffsets[0]);
     }
     StripChain chain = startStripChain(directory);
     uint8_t* row = rowBuffer.get();
