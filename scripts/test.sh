@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The whole test suite: release build, the ASan + UBSan build, and the 32-bit x86 build of the
+# The whole test suite: release build, the ASan + UBSan build, the TSan build, and the 32-bit x86 build of the
 # libraries with their unit tests. Pass preset names to run only those (release asan x86 debug tsan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,7 +7,7 @@ source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(release asan x86)
+[ ${#presets[@]} -gt 0 ] || presets=(release asan tsan x86)
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 4 ] || jobs=4
 
