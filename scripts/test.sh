@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The whole test suite: release build, the ASan + UBSan build, the TSan build, and the 32-bit x86 build of the
-# libraries with their unit tests. Pass preset names to run only those (release asan x86 debug tsan).
+# The whole test suite: release build, the ASan + UBSan build, the TSan build, and the 32-bit x86
+# build of the libraries with their unit tests. Pass preset names to run only those
+# (release asan tsan x86 debug).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
