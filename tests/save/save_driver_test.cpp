@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "filter/frame/stream_context.h"
+#include "pxtif/fax.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
@@ -82,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                     pxBadDimensions, 1},
         RefusalCase{"FaxPageOfWidthZero", 1, saveFormatGroup4, [](TestHost* h) { h->source.width = 0; },
                     pxBadDimensions, 0},
+        RefusalCase{"FaxRowsWiderThanTheFaxCodecTakes", 1, saveFormatGroup3OneD,
+                    [](TestHost* h) { h->source.width = h->work.width = faxLargestWidth + 1; }, pxBadDimensions, 0},
         RefusalCase{"PrepareFails", 8, uncompressed, [](TestHost* h) { h->prepareResult = -3; }, -3, 1},
         RefusalCase{"PrepareFailsWithZero", 1, saveFormatModifiedHuffman, [](TestHost* h) { h->prepareResult = 0; },
                     0, 1}),

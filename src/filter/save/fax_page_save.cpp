@@ -29,7 +29,9 @@ FaxWay faxWayFor(int32_t formatCode) {
 
 int32_t saveFaxPage(SaveBlock* request) {
     HostBitmap* source = request->bitmap;
-    if (source->width <= 0 || source->height <= 0) return pxBadDimensions;
+    // The fax codec refuses wider rows only once the directory is written; refused here, the file
+    // is never touched.
+    if (source->width <= 0 || source->width > faxLargestWidth || source->height <= 0) return pxBadDimensions;
     const FaxWay way = faxWayFor(request->formatCode);
     ThreadStreamContext* context = currentStreamContext();
     if (context == nullptr) return pxNoMemory;
