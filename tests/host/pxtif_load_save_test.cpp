@@ -37,6 +37,9 @@ cmyk = rgb.convert('CMYK')
 rgb.save(p('rgb.png'), dpi=(300, 300)); grey.save(p('grey.png')); bw.save(p('bw.png')); few.save(p('few.png'))
 rgb.save(p('rgb.ppm')); grey.save(p('grey.pgm')); bw.save(p('bw.pbm'))
 Image.new('L', (70000, 1)).save(p('wide.pgm'))
+tall = Image.new('1', (3, 70000))
+tall.putpixel((1, 69999), 1)
+tall.save(p('tall.pbm'))
 # A grey page of 60000 x 60000 pixels whose one strip holds 16 bytes.
 import struct
 tags = [(256, 4, 60000), (257, 4, 60000), (258, 3, 8), (259, 3, 1), (262, 3, 1), (273, 4, 110), (278, 4, 60000),
@@ -258,8 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SaveWithACommentKindTwice", "save DIR/grey.png --comment artist=A --comment 0=B -o DIR/x.tif",
                     "twice"},
         FailureCase{"SaveAtADepthNoPageHas", "save DIR/grey.png --bits 32 -o DIR/x.tif", "--bits"},
-        // The filter stores a page's width and height in 16 bits.
-        FailureCase{"SaveOfAPageTooWideForTheDirectory", "save DIR/wide.pgm -o DIR/x.tif", "65535"},
+        // Only fax rows are limited in width; other pages take any width.
+        FailureCase{"SaveOfFaxRowsWiderThanFaxRowsCanBe", "save DIR/wide.pgm --compression g4 -o DIR/x.tif",
+                    "65535"},
         FailureCase{"SaveWithoutOutput", "save DIR/grey.png", "-o"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
@@ -301,7 +305,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"BilevelGroup3TwoD", "bw.png", "--compression g3-2d"},
                       SaveCase{"BilevelGroup4", "bw.png", "--compression g4"},
                       SaveCase{"BilevelGroup4ReversedBits", "bw.png", "--compression g4 --fill-lsb"},
-                      SaveCase{"BilevelLzw", "bw.png", "--compression lzw --bits 1"}),
+                      SaveCase{"BilevelLzw", "bw.png", "--compression lzw --bits 1"},
+                      // Sizes beyond 16 bits: any width but for fax rows, any height.
+                      SaveCase{"WiderThanSixteenBits", "wide.pgm", ""},
+                      SaveCase{"WiderThanSixteenBitsModifiedHuffman", "wide.pgm", "--compression mh"},
+                      SaveCase{"TallerThanSixteenBitsGroup4", "tall.pbm", "--compression g4"},
+                      SaveCase{"TallerThanSixteenBitsLzw", "tall.pbm", "--compression lzw"}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 class PxtifSaveDetails : public PxtifSave {};

@@ -9,6 +9,7 @@
 #include "host/image_reader.h"
 #include "host/save_source.h"
 #include "options.h"
+#include "pxtif/fax.h"
 #include "pxtif/filter.h"
 
 namespace {
@@ -27,6 +28,10 @@ bool formatCodeOf(const std::string& name, int32_t* formatCode) {
 bool isBilevelFormat(int32_t formatCode) {
     return formatCode == saveFormatModifiedHuffman || formatCode == saveFormatGroup3OneD ||
            formatCode == saveFormatGroup3TwoD || formatCode == saveFormatGroup4;
+}
+
+bool isFaxFormat(int32_t formatCode) {
+    return formatCode == saveFormatGroup3OneD || formatCode == saveFormatGroup3TwoD || formatCode == saveFormatGroup4;
 }
 
 // The smallest depth that stores the image exactly.
@@ -99,10 +104,10 @@ int runSave(const Arguments& arguments) {
         std::fprintf(stderr, "pxtif: %s\n", problem.c_str());
         return 2;
     }
-    // TIFF pages written by the filter hold their size in 16-bit fields.
-    if (image.width > 65535 || image.height > 65535) {
-        std::fprintf(stderr, "pxtif: %s: a page of %d x %d pixels is larger than a saved page can be (65535)\n",
-                     input.c_str(), image.width, image.height);
+    // Saved pages name any width and height; only Group 3 and Group 4 rows have a limit.
+    if (isFaxFormat(formatCode) && image.width > faxLargestWidth) {
+        std::fprintf(stderr, "pxtif: %s: rows of %d pixels are wider than Group 3 and Group 4 rows can be (%d)\n",
+                     input.c_str(), image.width, faxLargestWidth);
         return 2;
     }
     if (!hasBits) bits = isBilevelFormat(formatCode) ? 1 : exactDepth(image);
