@@ -6,29 +6,11 @@
 #include "filter/load/cmyk_row.h"
 #include "filter/load/planar_rows.h"
 #include "filter/load/row_reader.h"
-#include "filter/load/strip_chain.h"
+#include "filter/load/strip_input.h"
 #include "filter/load/twelve_bit_row.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
-
-namespace {
-
-// Fills row with rowBytes bytes, as far as the data reaches. A page of one strip is read on from
-// the file position, whatever its byte count says; pages of several strips go strip by strip.
-void fillRow(const PageLoad& page, StripChain* chain, uint8_t* row) {
-    const bool oneStrip = page.directory->stripCount == 1;
-    int32_t filled = 0;
-    while (filled < page.rowBytes) {
-        const int32_t missing = page.rowBytes - filled;
-        const int32_t got = oneStrip ? krnRead(page.handle, row + filled, missing)
-                                     : readStripChain(page.handle, chain, missing, row + filled);
-        if (got <= 0) break;
-        filled += got;
-    }
-}
-
-}  // namespace
 
 int32_t readUncompressedPage(const PageLoad& page) {
     const TiffDirectory& directory = *page.directory;
@@ -51,14 +33,15 @@ int32_t readUncompressedPage(const PageLoad& page) {
     } else if (directory.stripCount == 1) {
         seekStrip(page.handle, directory.stripOffsets[0]);
     }
-    StripChain chain = startStripChain(directory);
+    StripInput input;
+    if (!planes && startStripInput(page, &input) != pxOk) return pxNoMemory;
     uint8_t* row = rowBuffer.get();
     const bool cmyk = convertsCmyk(directory);
     return handOverEveryRow(&handover, [&](int32_t band, int32_t column, int32_t r) {
         if (planes) {
             readPlanarRow(page.handle, directory, planar, handover, band, column, r, planeBuffer.get(), row);
         } else {
-            fillRow(page, &chain, row);
+            fillFromStrips(&input, row, page.rowBytes);
         }
         if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
         if (cmyk) cmykRowToRgb(row, directory.tileWidth);

@@ -1,0 +1,37 @@
+// Stored strip bytes for the readers that take rows as the strips hold them: the strip data is read
+// in blocks, so that a page of narrow rows costs one file read per block instead of one per row.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/common/kernel_guards.h"
+#include "filter/load/page_load.h"
+#include "filter/load/strip_chain.h"
+
+namespace pxtif {
+
+// The largest block read ahead; rows at least this long are read straight into the row.
+constexpr int32_t stripInputBytes = 65536;
+
+struct StripInput {
+    int32_t handle = -1;
+    bool oneStrip = false;  // the page's only strip is read on from the file position, whatever its byte count says
+    StripChain chain;       // pages of several strips go strip by strip
+    KrnBlock block;
+    int32_t blockSize = 0;
+    int32_t position = 0;  // next unused byte of block
+    int32_t filled = 0;    // bytes the last read put into block
+};
+
+// Sets up the input on the page's strips from where the file stands (the caller has sought the
+// strip of a one-strip page). The block never holds more than stripInputBytes, nor more than the
+// largest strip. 1 or -1.
+int32_t startStripInput(const PageLoad& page, StripInput* input);
+
+// Fills target with byteCount bytes of strip data, as far as the data reaches. The reads come
+// exactly as if target were read on its own: a read that gives nothing (the file or the strip
+// table ends, a strip is empty or cannot be sought) ends this fill, and the next fill goes on
+// after it.
+void fillFromStrips(StripInput* input, uint8_t* target, int32_t byteCount);
+
+}  // namespace pxtif
