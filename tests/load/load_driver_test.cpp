@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "load/load_files.h"
@@ -205,6 +206,44 @@ TEST_F(LoadDriver, PaletteUpdateIsDecidedOnTheColourCountFoundOnEntry) {
         EXPECT_EQ(krnTestAccount().paletteUpdates - updates, entryCount > 0 ? 1 : 0) << entryCount;
         EXPECT_EQ(loaded.bitmap.colorCount, 256);
     }
+}
+
+TEST_F(LoadDriver, BitmapFieldsAreCopiedClearedOrLeftToTheHost) {
+    TiffBuilder builder;
+    loadtest::greyPage(builder, {{1, 2}});
+    builder.rational(282, 300, 1).rational(283, 150, 1).shorts(296, {2}).shorts(290, {3}).shorts(274, {4});
+    const std::string path = testsupport::writeTempFile("bitmap_fields.tif", builder.bytes());
+    Loaded loaded;
+    std::memset(&loaded.bitmap, 0x5A, sizeof loaded.bitmap);  // whatever the host left there
+    loaded.bitmap.bitsPerPixel = 24;
+    loaded.bitmap.flags = 0;
+    LoadBlock request{path.c_str(), &loaded.bitmap, loadtest::collectRows,
+                      reinterpret_cast<uintptr_t>(&loaded.image), {}, 1};
+    ASSERT_EQ(fltLoad(&request), 1);
+    const HostBitmap& bitmap = loaded.bitmap;
+    const BITMAPINFOHEADER& header = bitmap.bitmapInfo;
+    EXPECT_EQ(bitmap.xResolution, 300u);
+    EXPECT_EQ(bitmap.yResolution, 150u);
+    EXPECT_EQ(bitmap.grayResponseUnit, 3u);
+    EXPECT_EQ(bitmap.viewPerspective, 2u);  // stored bottom-up
+    EXPECT_EQ(bitmap.clearedWordA, 0u);
+    EXPECT_EQ(bitmap.clearedWordB, 0u);
+    EXPECT_EQ(header.biCompression, 0u);
+    EXPECT_EQ(header.biXPelsPerMeter, 0);
+    EXPECT_EQ(header.biYPelsPerMeter, 0);
+    EXPECT_EQ(header.biClrUsed, 0u);
+    EXPECT_EQ(header.biClrImportant, 0u);
+    EXPECT_EQ(header.biBitCount, 24);
+    // Fields the load does not own keep what the host put there.
+    const uint8_t hostByte = 0x5A;
+    const uint32_t hostWord = 0x5A5A5A5Au;
+    EXPECT_EQ(static_cast<uint32_t>(header.biWidth), hostWord);
+    EXPECT_EQ(static_cast<uint32_t>(header.biHeight), hostWord);
+    EXPECT_EQ(header.biSizeImage, hostWord);
+    EXPECT_EQ(bitmap.hostHead[0], hostByte);
+    EXPECT_EQ(bitmap.hostAfterBytesPerLine[1], hostWord);
+    EXPECT_EQ(bitmap.hostAfterPalette[23], hostByte);
+    EXPECT_EQ(bitmap.hostAfterLowDepth[75], hostByte);
 }
 
 TEST_F(LoadDriver, KeepGeometryLeavesTheBitmapAlone) {
