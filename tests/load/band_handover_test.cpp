@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 
 #include "load/load_test_host.h"
@@ -123,6 +124,24 @@ TEST(BandHandover, TileColumnsPastTheLineAreDroppedWhole) {
     EXPECT_EQ(handover.tilesAcross, 2);
     ASSERT_EQ(runBands(&handover, 6), 1);
     EXPECT_EQ(image.rows, (std::vector<std::vector<uint8_t>>{{0, 0, 0, 0}, {1, 1, 1, 1}}));
+}
+
+TEST(BandHandover, BandBytesNoTileCoversAreZero) {
+    // A 1-bit bitmap 10 pixels wide has 4 bytes a line; one tile 16 pixels wide gives 2 of them.
+    HostBitmap bitmap = bitmapOf(10, 2, 1);
+    ASSERT_EQ(bitmap.bytesPerLine, 4);
+    // Leave a freed block of the band buffer's size full of ones, as a heap would.
+    void* used = krnAlloc(8);
+    std::memset(used, 0xFF, 8);
+    krnFree(used);
+    CollectedImage image;
+    image.rowBytes = 4;
+    BandHandover handover;
+    ASSERT_EQ(pxtif::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(&image),
+                                       pageOf(16, 2), 2),
+              1);
+    ASSERT_EQ(runBands(&handover, 2), 1);
+    EXPECT_EQ(image.rows, (std::vector<std::vector<uint8_t>>{{0, 0, 0, 0}, {1, 1, 0, 0}}));
 }
 
 TEST(BandHandover, HostStopEndsTheHandOverWithItsValue) {

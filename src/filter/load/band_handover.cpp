@@ -42,6 +42,8 @@ int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallbac
         if (!loadBlockSize(handover->bufferRows, std::max(handover->bytesPerLine, 0), 0, &size)) return pxNoMemory;
         handover->bandBuffer.reset(krnAlloc(size));
         if (!handover->bandBuffer) return pxNoMemory;
+        // Line padding and columns no tile reaches are never written; the host sees zeros there.
+        std::memset(handover->bandBuffer.get(), 0, static_cast<size_t>(size));
     }
     return pxOk;
 }

@@ -204,10 +204,6 @@ int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallb
     const int32_t tileRowBytes = page.reduce12 ? directory->tileWidth : rowBytes;
     result = pxtif::beginBandHandover(&handover, bitmap, rowCallback, userData, layout, tileRowBytes);
     if (result != pxOk) return result;
-    if (handover.bandBuffer) {
-        std::memset(handover.bandBuffer.get(), 0,
-                    static_cast<size_t>(handover.bufferRows) * static_cast<size_t>(handover.bytesPerLine));
-    }
 
     page.context = currentStreamContext();
     if (page.context == nullptr) return pxNoMemory;
