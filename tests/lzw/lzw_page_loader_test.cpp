@@ -378,6 +378,8 @@ TEST_F(LzwPageLoader, AShortStreamBufferStillDecodesTheStrip) {
     krnTestFailCall(KrnCall::alloc, 2, true);  // every size fails
     lzwtest::LoadResult load = lzwtest::loadStored(page);
     EXPECT_EQ(load.result, -1);
+    // The row buffer, then 61440, 30720, 15360, 7680, 3840, 1920 and 960 bytes.
+    EXPECT_EQ(krnTestCallCount(KrnCall::alloc), 1 + 7);
     EXPECT_TRUE(load.image.rows.empty());
 }
 
