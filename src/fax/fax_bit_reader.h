@@ -49,8 +49,9 @@ inline uint32_t faxPeek(const FaxBitReader& reader, int32_t count) {
     return static_cast<uint32_t>(reader.window >> (64 - count));
 }
 
+// count may be the whole window: an EOL's 1 can be its last valid bit.
 inline void faxConsume(FaxBitReader& reader, int32_t count) {
-    reader.window <<= count;
+    reader.window = count < 64 ? reader.window << count : 0;
     reader.bits -= count;
 }
 

@@ -91,6 +91,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {pattern, white}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An EOL after any amount of fill: its 1 lands on every place of the reader's 64-bit window,
+// the last one included, and the rows before and after a damaged row still decode.
+TEST(FaxLoad, EolsAfterAnyLengthOfFill) {
+    const Page expected = pageOf({pattern, pattern, "..##............", pattern});
+    for (int32_t fill = 0; fill <= 80; ++fill) {
+        const std::string zeros(size_t(fill), '0');
+        for (int32_t mode : {faxModeGroup3OneD, faxModeGroup3TwoD}) {
+            const std::string tag = mode == faxModeGroup3TwoD ? "1 " : "";
+            const std::string code = zeros + eol + tag + firstRowOneD + zeros + eol + tag + firstRowOneD + zeros + eol +
+                                     tag + "0111 11 000000001 0101" + zeros + eol + tag + firstRowOneD;
+            const LoadRun run = loadStrips({bits(code)}, pageSetup(expected, mode));
+            ASSERT_EQ(run.result, 1);
+            for (int32_t y = 0; y < expected.height; ++y)
+                EXPECT_EQ(rowText(run.page, y), rowText(expected, y)) << "fill " << fill << " mode " << mode << " row " << y;
+        }
+    }
+}
+
 // A page coded by faxSave as tiles (or as strips) and decoded as the filter hands it over.
 std::vector<Bytes> codeTiles(const Page& page, int32_t tileWidth, int32_t tileRows) {
     std::vector<Bytes> tiles;
