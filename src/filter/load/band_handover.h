@@ -67,15 +67,20 @@ int32_t handOverBand(BandHandover* handover, int32_t band);
 int32_t bandRowsShown(const BandHandover& handover, int32_t band);
 
 // The loops above for a reader that decodes one row per slot: produceRow(band, column, rowInBand)
-// decodes the slot's row and returns it. 1, or the first result other than 1.
-template <typename ProduceRow>
-int32_t handOverEveryRow(BandHandover* handover, ProduceRow&& produceRow) {
+// decodes the slot's row and returns it. In the tileLayout the rows of a tile below the bitmap's
+// last row are not decoded (a tile length can be far larger than the page); skipRestOfTile() is
+// called instead, so that a reader that takes the tiles as one stream starts the next tile where
+// it begins. 1, or the first result other than 1.
+template <typename ProduceRow, typename SkipRestOfTile>
+int32_t handOverEveryRow(BandHandover* handover, ProduceRow&& produceRow, SkipRestOfTile&& skipRestOfTile) {
     int32_t result = pxOk;
     for (int32_t band = 0; result == pxOk && band < handover->bandCount; ++band) {
+        const int32_t rows = handover->stripLayout ? handover->bandRows : bandRowsShown(*handover, band);
         for (int32_t column = 0; result == pxOk && column < handover->tilesAcross; ++column) {
-            for (int32_t r = 0; result == pxOk && r < handover->bandRows; ++r) {
+            for (int32_t r = 0; result == pxOk && r < rows; ++r) {
                 result = handOverRow(handover, column, r, produceRow(band, column, r));
             }
+            if (result == pxOk && rows < handover->bandRows) skipRestOfTile();
         }
         if (result == pxOk) result = handOverBand(handover, band);
     }

@@ -26,18 +26,27 @@ int32_t readPackBitsPage(const PageLoad& page) {
     int32_t nextStrip = 1;
     uint8_t* row = rowBuffer.get();
     const bool cmyk = convertsCmyk(directory);
-    return handOverEveryRow(&handover, [&](int32_t, int32_t, int32_t) {
-        stripBytesLeft -= unpackBitsRow(row, page.handle, page.rowBytes, &input);
+    const auto nextStripWhenDone = [&] {
         if (stripBytesLeft <= 0 && nextStrip < directory.stripCount) {
             dropPackBitsInput(&input);
             seekStrip(page.handle, directory.stripOffsets[nextStrip]);
             stripBytesLeft = directory.stripByteCounts[nextStrip];
             ++nextStrip;
         }
-        if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
-        if (cmyk) cmykRowToRgb(row, directory.tileWidth);
-        return row;
-    });
+    };
+    return handOverEveryRow(
+        &handover,
+        [&](int32_t, int32_t, int32_t) {
+            stripBytesLeft -= unpackBitsRow(row, page.handle, page.rowBytes, &input);
+            nextStripWhenDone();
+            if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
+            if (cmyk) cmykRowToRgb(row, directory.tileWidth);
+            return row;
+        },
+        [&] {
+            stripBytesLeft = 0;
+            nextStripWhenDone();
+        });
 }
 
 }  // namespace pxtif

@@ -53,4 +53,10 @@ void fillFromStrips(StripInput* input, uint8_t* target, int32_t byteCount) {
     }
 }
 
+void skipStripRest(StripInput* input) {
+    if (input->oneStrip) return;
+    input->position = input->filled = 0;
+    input->chain.stripBytesLeft = 0;
+}
+
 }  // namespace pxtif

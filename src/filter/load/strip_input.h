@@ -34,4 +34,8 @@ int32_t startStripInput(const PageLoad& page, StripInput* input);
 // after it.
 void fillFromStrips(StripInput* input, uint8_t* target, int32_t byteCount);
 
+// Drops what is left of the current strip, so that the next fill starts the next strip. A page of
+// one strip has no next strip and is left as it is.
+void skipStripRest(StripInput* input);
+
 }  // namespace pxtif

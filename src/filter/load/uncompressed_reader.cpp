@@ -37,16 +37,21 @@ int32_t readUncompressedPage(const PageLoad& page) {
     if (!planes && startStripInput(page, &input) != pxOk) return pxNoMemory;
     uint8_t* row = rowBuffer.get();
     const bool cmyk = convertsCmyk(directory);
-    return handOverEveryRow(&handover, [&](int32_t band, int32_t column, int32_t r) {
-        if (planes) {
-            readPlanarRow(page.handle, directory, planar, handover, band, column, r, planeBuffer.get(), row);
-        } else {
-            fillFromStrips(&input, row, page.rowBytes);
-        }
-        if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
-        if (cmyk) cmykRowToRgb(row, directory.tileWidth);
-        return row;
-    });
+    return handOverEveryRow(
+        &handover,
+        [&](int32_t band, int32_t column, int32_t r) {
+            if (planes) {
+                readPlanarRow(page.handle, directory, planar, handover, band, column, r, planeBuffer.get(), row);
+            } else {
+                fillFromStrips(&input, row, page.rowBytes);
+            }
+            if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
+            if (cmyk) cmykRowToRgb(row, directory.tileWidth);
+            return row;
+        },
+        [&] {
+            if (!planes) skipStripRest(&input);
+        });
 }
 
 }  // namespace pxtif
