@@ -221,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"MhOneStripStreams", 1728, 60, 1, 1, white, mh},
         PeerCase{"MhStrips", 500, 50, 1, 1, white, mh, true, false, 8},
         PeerCase{"MhStreamsThroughShortLoads", 2000, 40, 1, 1, white, mh, false, false, 0, 0, 7},
+        PeerCase{"MhStripsThroughShortReads", 500, 50, 1, 1, white, mh, false, false, 8, 0, 7},
         PeerCase{"UncompressedShortReads", 50, 9, 8, 3, rgb, none, false, false, 2, 0, 5}),
     [](const testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
 

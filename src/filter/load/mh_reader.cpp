@@ -24,6 +24,18 @@ struct MhTablesOwner {
     ~MhTablesOwner() { releaseMhTables(state); }
 };
 
+// Reads the next strip into buffer, in as many reads as the file needs, so that the next call
+// starts the strip after it even when a read comes short. The bytes read.
+int32_t readWholeStrip(int32_t handle, StripChain* chain, int32_t capacity, uint8_t* buffer) {
+    int32_t got = 0;
+    do {
+        const int32_t part = readStripChain(handle, chain, capacity - got, buffer + got);
+        if (part <= 0) break;
+        got += part;
+    } while (chain->stripBytesLeft > 0);
+    return got;
+}
+
 }  // namespace
 
 uint8_t* allocateMhStreamBuffer(int32_t* size) {
@@ -103,9 +115,9 @@ int32_t readMhPage(const PageLoad& page) {
                     std::memset(state.rows, 0, static_cast<size_t>(n) * static_cast<size_t>(page.rowBytes));
                 } else {
                     if (!streaming) {
-                        const int32_t got = readStripChain(page.handle, &chain, bufferSize - 4, inputBuffer);
+                        const int32_t got = readWholeStrip(page.handle, &chain, bufferSize - 4, inputBuffer);
                         restartMhInput(&state, inputBuffer);
-                        context->bytesLeft = std::max(got, 0);
+                        context->bytesLeft = got;
                     }
                     if (decodeMhRows(&state, n) != 1) {
                         // The failing row keeps what was drawn of it; the rows after it are white.
