@@ -24,6 +24,7 @@ struct PeerCase {
     uint32_t rowsPerStrip = 0;  // 0: one strip
     uint32_t tile = 0;          // tile width and length; 0: strips
     int32_t shortReads = 0;     // every read of the load brings at most this many bytes; 0: any
+    uint16_t fillOrder = 1;     // 2: the coded bytes are stored least significant bit first
 };
 
 std::string peerPath(const PeerCase& c) { return testsupport::tempDirectory() + "/peer_" + c.name + ".tif"; }
@@ -62,6 +63,7 @@ void writePage(const PeerCase& c, const Rows& pixels) {
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_FILLORDER, c.fillOrder);
     if (c.samples == 4 && c.photometric == PHOTOMETRIC_RGB) {
         const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -222,6 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"MhStrips", 500, 50, 1, 1, white, mh, true, false, 8},
         PeerCase{"MhStreamsThroughShortLoads", 2000, 40, 1, 1, white, mh, false, false, 0, 0, 7},
         PeerCase{"MhStripsThroughShortReads", 500, 50, 1, 1, white, mh, false, false, 8, 0, 7},
+        PeerCase{"MhBlackIsZero", 300, 20, 1, 1, grey, mh, false, false, 6},
+        PeerCase{"MhFillOrder2Strips", 300, 20, 1, 1, white, mh, false, false, 6, 0, 0, 2},
+        PeerCase{"MhFillOrder2BlackIsZeroStreamsMM", 1728, 30, 1, 1, grey, mh, true, false, 0, 0, 0, 2},
         PeerCase{"UncompressedShortReads", 50, 9, 8, 3, rgb, none, false, false, 2, 0, 5}),
     [](const testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
 

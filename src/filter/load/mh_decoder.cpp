@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fax/fax_bit_order.h"
 #include "filter/frame/stream_context.h"
 #include "filter/load/mh_tables.h"
 #include "pxtif/kernel.h"
@@ -19,6 +20,7 @@ struct BitInput {
     int32_t windowBits;
     bool ended;
     bool streaming;
+    bool reversed;
     ThreadStreamContext* context;
 };
 
@@ -39,6 +41,7 @@ inline void fillWindow(BitInput* in) {
         uint32_t next = 0;
         if (in->bytesLeft > 0) {
             next = *in->input++;
+            if (in->reversed) next = pxfax::reversedBytes[next];
             --in->bytesLeft;
         } else {
             in->ended = true;
@@ -70,7 +73,7 @@ int32_t decodeMhRows(MhDecodeState* state, int32_t rowCount) {
     ThreadStreamContext* context = currentStreamContext();
     if (context == nullptr) return 0;
     BitInput in{state->input, context->bytesLeft, state->window, state->windowBits, state->inputEnded,
-                context->stripMode == 1, context};
+                context->stripMode == 1, state->reversedBits, context};
     const int64_t width = state->width;
     // A run longer than any row is only ever compared with the width, so it is held there.
     const int64_t runCap = width + 1;

@@ -1,6 +1,7 @@
 // The Modified Huffman decoder (TIFF compression 2): T.4 one-dimensional run codes without
 // end-of-line codes, every row starting on a byte boundary. Decoded rows have a 1 bit for a black
-// pixel, the first pixel in the most significant bit; input bits are taken most significant first.
+// pixel, the first pixel in the most significant bit; input bits are taken most significant first,
+// or least significant first for FillOrder 2 data (reversedBits).
 //
 // The input comes from the calling thread's stream context: its bytesLeft bytes from state.input
 // on, and in streaming mode (stripMode 1) further loads of bufferSize bytes from fileHandle into
@@ -25,6 +26,7 @@ struct MhDecodeState {
     uint32_t window = 0;               // look-ahead: the low windowBits bits, oldest highest
     int32_t windowBits = 0;
     bool inputEnded = false;           // the input ran out; the decoder is reading zero bits
+    bool reversedBits = false;         // FillOrder 2: each input byte's first bit is its lowest
     int32_t rowsDone = 0;              // rows the last decodeMhRows call completed
 };
 

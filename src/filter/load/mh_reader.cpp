@@ -90,6 +90,7 @@ int32_t readMhPage(const PageLoad& page) {
     state.rows = rows.get();
     state.rowBytes = page.rowBytes;
     state.width = directory.tileWidth;
+    state.reversedBits = directory.fillOrder == 2;
     MhTablesOwner tables{&state};
     if (buildMhTables(&state) != pxOk) return pxNoMemory;
 
