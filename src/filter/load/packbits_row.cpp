@@ -12,9 +12,12 @@ namespace {
 // True when bytes are waiting at position, after a refill when the buffer was used up.
 inline bool haveInput(int32_t handle, PackBitsInput* input) {
     if (input->position < input->filled) return true;
+    // Once the data has ended, each row of a tall page would otherwise ask the file again.
+    if (input->ended) return false;
     const int32_t got = krnRead(handle, input->buffer, packBufferSize);
     input->position = 0;
     input->filled = got > 0 ? got : 0;
+    input->ended = got <= 0;
     return input->filled > 0;
 }
 

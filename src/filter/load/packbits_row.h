@@ -14,14 +14,19 @@ struct PackBitsInput {
     uint8_t* buffer = nullptr;  // packBufferSize bytes
     int32_t position = 0;       // next unread byte
     int32_t filled = 0;         // bytes the last read delivered; position == filled asks for a refill
+    bool ended = false;         // a read brought nothing: the file holds no more, no read is tried again
 };
 
 // Decodes codes into row until at least wanted bytes were produced; the last code may write up to
 // packBitsOvershoot bytes further. A refill that brings nothing (the end of the file) ends the row
-// where it stands. Returns the number of input bytes consumed.
+// where it stands, and every row after it until the input is dropped. Returns the number of input
+// bytes consumed.
 int32_t unpackBitsRow(uint8_t* row, int32_t handle, int32_t wanted, PackBitsInput* input);
 
 // Drops the buffered bytes, so that the next row starts with a refill (after a seek to a new strip).
-inline void dropPackBitsInput(PackBitsInput* input) { input->position = input->filled = 0; }
+inline void dropPackBitsInput(PackBitsInput* input) {
+    input->position = input->filled = 0;
+    input->ended = false;
+}
 
 }  // namespace pxtif

@@ -11,8 +11,12 @@ namespace {
 
 // One read of the strip data, never past the end of the current strip.
 int32_t readStrips(StripInput* input, uint8_t* target, int32_t byteCount) {
-    return input->oneStrip ? krnRead(input->handle, target, byteCount)
-                           : readStripChain(input->handle, &input->chain, byteCount, target);
+    if (!input->oneStrip) return readStripChain(input->handle, &input->chain, byteCount, target);
+    // Past the end of the data each row of a tall page would otherwise ask the file again.
+    if (input->ended) return 0;
+    const int32_t got = krnRead(input->handle, target, byteCount);
+    input->ended = got <= 0;
+    return got;
 }
 
 }  // namespace
@@ -24,6 +28,7 @@ int32_t startStripInput(const PageLoad& page, StripInput* input) {
     input->blockSize = page.maxStripBytes > 0 ? std::min(page.maxStripBytes, stripInputBytes) : stripInputBytes;
     input->position = 0;
     input->filled = 0;
+    input->ended = false;
     input->block.reset(krnAlloc(input->blockSize));
     return input->block ? pxOk : pxNoMemory;
 }

@@ -21,6 +21,7 @@ struct StripInput {
     int32_t blockSize = 0;
     int32_t position = 0;  // next unused byte of block
     int32_t filled = 0;    // bytes the last read put into block
+    bool ended = false;    // oneStrip: a read brought nothing, so the file holds no more
 };
 
 // Sets up the input on the page's strips from where the file stands (the caller has sought the
@@ -31,7 +32,7 @@ int32_t startStripInput(const PageLoad& page, StripInput* input);
 // Fills target with byteCount bytes of strip data, as far as the data reaches. The reads come
 // exactly as if target were read on its own: a read that gives nothing (the file or the strip
 // table ends, a strip is empty or cannot be sought) ends this fill, and the next fill goes on
-// after it.
+// after it; on a page of one strip nothing more is read then.
 void fillFromStrips(StripInput* input, uint8_t* target, int32_t byteCount);
 
 // Drops what is left of the current strip, so that the next fill starts the next strip. A page of
