@@ -85,6 +85,7 @@ struct RowCase {
     int32_t width;
     std::vector<int32_t> runs;  // alternating white, black, ... from white
     std::vector<uint8_t> expected;
+    bool fillOrder2 = false;  // the coded bytes are stored with their bits turned around
 };
 
 class MhRows : public MhDecode, public testing::WithParamInterface<RowCase> {};
@@ -93,6 +94,14 @@ TEST_P(MhRows, DecodesRunsIntoBits) {
     const RowCase& c = GetParam();
     BitWriter writer;
     for (size_t i = 0; i < c.runs.size(); ++i) writer.run(i % 2 == 1, c.runs[i]);
+    if (c.fillOrder2) {
+        for (uint8_t& byte : writer.bytes) {
+            uint8_t turned = 0;
+            for (int32_t bit = 0; bit < 8; ++bit) turned |= uint8_t((byte >> bit & 1) << (7 - bit));
+            byte = turned;
+        }
+    }
+    state_.reversedBits = c.fillOrder2;
     ASSERT_EQ(decode(writer.bytes, c.width, 1), 1);
     EXPECT_EQ(row(0), c.expected);
 }
@@ -108,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 bytes[1] = 0x3F;
                                 return bytes;
                             }()},
-                    RowCase{"OverlongRunEndsTheRow", 8, {2, 4, 9}, {0x3C}}),
+                    RowCase{"OverlongRunEndsTheRow", 8, {2, 4, 9}, {0x3C}},
+                    RowCase{"FillOrderTwoIsReadLowBitFirst", 16, {3, 10, 3}, {0x1F, 0xF8}, true}),
     [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
 
 TEST_F(MhDecode, RowsStartOnTheNextByteBoundary) {
