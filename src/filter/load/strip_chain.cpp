@@ -19,7 +19,9 @@ int32_t readStripChain(int32_t handle, StripChain* chain, int32_t byteCount, uin
     if (chain->stripBytesLeft <= 0) {
         if (chain->offsetCursor == chain->offsetEnd || *chain->offsetCursor == 0) return 0;
         int32_t offset = 0;
-        const bool reachable = checkedNarrow(*chain->offsetCursor, &offset) && krnSeek(handle, offset, 0) == offset;
+        const bool reachable = checkedNarrow(*chain->offsetCursor, &offset) &&
+                               (offset == chain->filePosition || krnSeek(handle, offset, 0) == offset);
+        chain->filePosition = reachable ? offset : -1;
         int32_t count = 0;
         if (!checkedNarrow(*chain->countCursor, &count)) count = 0;
         ++chain->offsetCursor;
@@ -34,6 +36,7 @@ int32_t readStripChain(int32_t handle, StripChain* chain, int32_t byteCount, uin
     // A strip whose data cannot be read any further (the file ends) is finished; the next request
     // starts the next strip.
     chain->stripBytesLeft = got > 0 ? chain->stripBytesLeft - got : 0;
+    chain->filePosition = got > 0 ? chain->filePosition + got : -1;
     return got;
 }
 
