@@ -47,30 +47,56 @@ const Bytes whiteRow = {0x98};
 const Bytes blackRow = {0x35, 0x14};
 const Bytes badRow = {0x00, 0x00};
 
+// White 2 (0111), then zero bits that match no code.
+const Bytes brokenAfterTwo = {0x70, 0x00};
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 TEST(MhPages, StripThatFailsToDecodeKeepsTheRowsAfterItInPlace) {
-    // Strips of two rows: the second strip's first row is damaged.
-    TiffBuilder builder;
-    Bytes first = blackRow;
-    first.insert(first.end(), blackRow.begin(), blackRow.end());
-    Bytes second = badRow;
-    second.insert(second.end(), blackRow.begin(), blackRow.end());
-    Bytes third = blackRow;
-    builder.page().image(8, 5, 1, 1).shorts(259, {2}).shorts(262, {0}).shorts(278, {2}).strips({first, second, third});
-    const Loaded loaded = loadBytes("mh_bad_strip.tif", builder.bytes());
-    ASSERT_EQ(loaded.result, 1);
-    // Every row is handed over: the damaged strip as white rows, the last strip still last.
-    EXPECT_EQ(loaded.image.rows, (Rows{{0xFF}, {0xFF}, {0x00}, {0x00}, {0xFF}}));
+    // Strips of two rows: the second strip's first row is damaged. Decoded pixels are 1 for coded
+    // black whatever the photometric; what the data does not give is the page's white (0 bits for
+    // WhiteIsZero, 1 bits for BlackIsZero).
+    struct Case {
+        uint32_t photometric;
+        Bytes first, second, third;
+        Rows expected;
+    };
+    const std::vector<Case> cases = {
+        {0, joined({blackRow, blackRow}), joined({badRow, blackRow}), blackRow,
+         Rows{{0xFF}, {0xFF}, {0x00}, {0x00}, {0xFF}}},
+        {1, joined({whiteRow, whiteRow}), joined({brokenAfterTwo, blackRow}), whiteRow,
+         Rows{{0x00}, {0x00}, {0x3F}, {0xFF}, {0x00}}},
+    };
+    for (const Case& c : cases) {
+        TiffBuilder builder;
+        builder.page().image(8, 5, 1, 1).shorts(259, {2}).shorts(262, {c.photometric}).shorts(278, {2}).strips(
+            {c.first, c.second, c.third});
+        const Loaded loaded = loadBytes("mh_bad_strip.tif", builder.bytes());
+        ASSERT_EQ(loaded.result, 1);
+        // Every row is handed over: the damaged strip as white rows, the last strip still last.
+        EXPECT_EQ(loaded.image.rows, c.expected) << c.photometric;
+    }
 }
 
 TEST(MhPages, StreamThatEndsLeavesTheRemainingRowsWhite) {
-    TiffBuilder builder;
-    Bytes strip = blackRow;
-    strip.insert(strip.end(), whiteRow.begin(), whiteRow.end());
-    strip.insert(strip.end(), blackRow.begin(), blackRow.end());
-    builder.page().image(8, 6, 1, 1).shorts(259, {2}).shorts(262, {0}).strips({strip});
-    const Loaded loaded = loadBytes("mh_short_stream.tif", builder.bytes());
-    ASSERT_EQ(loaded.result, 1);
-    EXPECT_EQ(loaded.image.rows, (Rows{{0xFF}, {0x00}, {0xFF}, {0x00}, {0x00}, {0x00}}));
+    // The page's one strip is the end of the file, so the stream ends with it.
+    const Bytes strip = joined({blackRow, whiteRow, blackRow});
+    for (uint32_t photometric : {0u, 1u}) {
+        auto file = [&](uint32_t stripOffset) {
+            TiffBuilder builder;
+            builder.page().image(8, 6, 1, 1).shorts(259, {2}).shorts(262, {photometric});
+            builder.longs(273, {stripOffset}).longs(279, {uint32_t(strip.size())}).trailer(strip);
+            return builder.bytes();
+        };
+        const Loaded loaded = loadBytes("mh_short_stream.tif", file(uint32_t(file(0).size() - strip.size())));
+        ASSERT_EQ(loaded.result, 1);
+        const uint8_t blank = photometric == 0 ? 0x00 : 0xFF;
+        EXPECT_EQ(loaded.image.rows, (Rows{{0xFF}, {0x00}, {0xFF}, {blank}, {blank}, {blank}})) << photometric;
+    }
 }
 
 TEST(MhPages, HostStopEndsTheLoadWithItsValueAndReleasesEverything) {

@@ -36,6 +36,14 @@ int32_t readWholeStrip(int32_t handle, StripChain* chain, int32_t capacity, uint
     return got;
 }
 
+// Sets the pixels of a row that did not decode to 1 from where its drawing stopped (bit of byte).
+void blankRestOfRow(uint8_t* row, int32_t rowBytes, const uint8_t* byte, int32_t bit) {
+    const int64_t at = byte - row;
+    if (at < 0 || at >= rowBytes || bit < 0 || bit > 7) return;
+    row[at] = static_cast<uint8_t>(row[at] | 0xFF >> bit);
+    std::memset(row + at + 1, 0xFF, static_cast<size_t>(rowBytes - at - 1));
+}
+
 }  // namespace
 
 uint8_t* allocateMhStreamBuffer(int32_t* size) {
@@ -106,6 +114,9 @@ int32_t readMhPage(const PageLoad& page) {
         if (got <= 0) state.inputEnded = true;
     }
     StripChain chain = startStripChain(directory);
+    // Pixels the data does not give are white: 0 bits, or 1 bits where the page's white is not zero
+    // (decoded pixels keep 1 for a coded black run, as TIFF readers take them; fax pages alike).
+    const uint8_t blank = directory.photometric != 0 ? 0xFF : 0x00;
     bool restWhite = false;  // the stream has ended: the rows left are white
     for (int32_t band = 0; result == pxOk && band < handover.bandCount; ++band) {
         const int32_t rowsShown = bandRowsShown(handover, band);
@@ -113,7 +124,7 @@ int32_t readMhPage(const PageLoad& page) {
             for (int32_t r = 0; result == pxOk && r < rowsShown;) {
                 const int32_t n = std::min(chunkRows, rowsShown - r);
                 if (restWhite) {
-                    std::memset(state.rows, 0, static_cast<size_t>(n) * static_cast<size_t>(page.rowBytes));
+                    std::memset(state.rows, blank, static_cast<size_t>(n) * static_cast<size_t>(page.rowBytes));
                 } else {
                     if (!streaming) {
                         const int32_t got = readWholeStrip(page.handle, &chain, bufferSize - 4, inputBuffer);
@@ -121,10 +132,15 @@ int32_t readMhPage(const PageLoad& page) {
                         context->bytesLeft = got;
                     }
                     if (decodeMhRows(&state, n) != 1) {
-                        // The failing row keeps what was drawn of it; the rows after it are white.
+                        // The failing row keeps what was drawn of it; the rest of it and the rows
+                        // after it are white.
                         const int32_t kept = state.rowsDone + 1;
+                        if (blank != 0) {
+                            blankRestOfRow(state.rows + static_cast<int64_t>(state.rowsDone) * page.rowBytes,
+                                           page.rowBytes, context->outBytePointer, context->outBitOffset);
+                        }
                         if (kept < n) {
-                            std::memset(state.rows + static_cast<int64_t>(kept) * page.rowBytes, 0,
+                            std::memset(state.rows + static_cast<int64_t>(kept) * page.rowBytes, blank,
                                         static_cast<size_t>(n - kept) * static_cast<size_t>(page.rowBytes));
                         }
                         if (streaming && state.inputEnded) restWhite = true;
