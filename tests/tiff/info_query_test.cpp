@@ -117,6 +117,8 @@ const InfoCase infoCases[] = {
     {"CompressionSevenIsRefused", [](TiffBuilder& b) { page(b, 8, 8, 8, 7); }, 1, 0, onlyFormatCodeWritten()},
     {"ImageSizeTooLargeIsRefused", [](TiffBuilder& b) { page(b, 70000, 70000, 24, 1); }, 1, 0,
      onlyFormatCodeWritten()},
+    {"ImageSizePastSixtyFourBitsIsRefused", [](TiffBuilder& b) { page(b, 0x7FFFFFFF, 0x7FFFFFFF, 65535, 1); }, 1, 0,
+     onlyFormatCodeWritten()},
 
     // Without ImageLength the size would be negative: no size to report.
     {"PageWithoutHeightIsRefused", [](TiffBuilder& b) { b.page().shorts(256, {9}); }, 1, 0, onlyFormatCodeWritten()},

@@ -1,6 +1,7 @@
 // fltInfo: describes one page of a file the host opened, from its directory alone.
 #include <limits>
 
+#include "filter/common/checked_math.h"
 #include "filter/frame/string_copy.h"
 #include "filter/tiff/page_walk.h"
 #include "pxtif/filter.h"
@@ -27,8 +28,10 @@ bool compressionName(int32_t compression, const char** name) {
 // Bytes of the decoded page with every row padded to 4 bytes, computed in full; false when that is
 // no 32-bit size.
 bool paddedImageSize(const TiffDirectory& directory, uint32_t* size) {
+    // Two 32-bit factors always fit in 64 bits; the height can take the product past them.
     const int64_t rowBytes = (int64_t{directory.width} * directory.bitsPerPixel + 31) / 32 * 4;
-    const int64_t bytes = rowBytes * directory.height;
+    int64_t bytes = 0;
+    if (!pxtif::checkedMul(rowBytes, int64_t{directory.height}, &bytes)) return false;
     if (bytes < 0 || bytes > std::numeric_limits<uint32_t>::max()) return false;
     *size = static_cast<uint32_t>(bytes);
     return true;
