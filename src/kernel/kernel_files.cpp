@@ -110,6 +110,12 @@ int32_t krnSeek(int32_t handle, int32_t offset, int32_t origin) {
         case krnSeekEnd: whence = SEEK_END; break;
         default: return -1;
     }
+    // An absolute offset is an int32_t, so only relative moves can land beyond what the result can
+    // name, and only they need the position to go back to.
+    if (whence == SEEK_SET) {
+        const off_t at = ::lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+        return at < 0 ? -1 : static_cast<int32_t>(at);
+    }
     const off_t before = ::lseek(handle, 0, SEEK_CUR);
     if (before < 0) return -1;
     const off_t after = ::lseek(handle, static_cast<off_t>(offset), whence);
