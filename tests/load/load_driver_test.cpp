@@ -304,6 +304,10 @@ INSTANTIATE_TEST_SUITE_P(
                         b.page().image(8, 8, 8, 1).shorts(322, {4}).shorts(278, {0}).strips({Bytes(16, 0), Bytes(16, 0)});
                     },
                     -9, true},
+        // Fax rows are one bit a pixel, whatever BitsPerSample and SamplesPerPixel claim.
+        RefusalCase{"FaxPageOfFourBits",
+                    [](TiffBuilder& b) { b.page().image(16, 1, 1, 4).shorts(259, {4}).strips({Bytes{0x00, 0x10, 0x01}}); },
+                    -27, true},
         RefusalCase{"PackBitsPlanar",
                     [](TiffBuilder& b) {
                         b.page().image(1, 1, 8, 3).shorts(259, {32773}).shorts(284, {2}).strips(

@@ -54,6 +54,9 @@ int32_t readPage(LoadBlock* request, const PageLoad& page) {
         case compressionModifiedHuffman: return readMhPage(page);
         case compressionGroup3:
         case compressionGroup4:
+            // The fax codec hands over rows of one bit a pixel: a bitmap set up deeper than that
+            // would have the host read past each row.
+            if (directory.bitsPerPixel != 1) return pxUnsupportedDepth;
             return loadFaxPage(request, page.handle, page.directory, page.bitmap->width == directory.tileWidth);
         case compressionLzw:
             return lzwLoadPage(page.handle, page.bitmap, page.rowCallback, page.directory, page.rowBytes,
