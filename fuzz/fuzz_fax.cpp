@@ -1,16 +1,14 @@
 // Fuzz target for the fax codec's decoder: the input is one strip of coded data behind a six-byte
 // head that picks the mode, the options and the page size. Any crash, sanitizer report, leaked block
 // or open handle is a find.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "pxtif/fax.h"
 #include "pxtif/kernel.h"
-#include "pxtif/testing/kernel_testing.h"
 
 namespace {
 
@@ -25,23 +23,12 @@ int32_t touchRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t
     return 1;
 }
 
-const std::string& inputPath() {
-    static const std::string path = "/tmp/pxtif-fuzz-fax-" + std::to_string(getpid()) + ".bin";
-    return path;
-}
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_fax: %s\n", what);
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = fuzzsupport::inputPath("fax", ".bin");
     if (size < headBytes) return 0;
-    FILE* file = std::fopen(inputPath().c_str(), "wb");
+    FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return 0;
     const uint8_t zeros[lead] = {};
     std::fwrite(zeros, 1, lead, file);
@@ -69,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bitmap.bytesPerLine = (bitmapWidth + 31) / 32 * 4;
     page.width = bitmapWidth;
 
-    const int32_t handle = krnOpen(inputPath().c_str(), krnOpenForReading, krnModeRead);
+    const int32_t handle = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
     if (handle < 0) return 0;
     uint32_t sum = 0;
     LoadBlock request{};
@@ -79,9 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     faxLoad(&request, handle, &page, &strips, &bitmap, touchRows, 1, request.userData);
     krnClose(handle);
 
-    const KrnAccount after = krnTestAccount();
-    check(after.liveBlocks == before.liveBlocks, "a block was not released");
-    check(after.openHandles == before.openHandles, "a file was not closed");
-    check(after.badCloses == before.badCloses, "a file was closed twice");
+    fuzzsupport::checkAccount(before, "fuzz_fax");
     return 0;
 }

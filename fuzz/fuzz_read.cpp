@@ -1,15 +1,13 @@
 // Fuzz target for the read side: every input is written to a file and described, queried for its
 // texts and loaded page by page. Any crash, sanitizer report, leaked block or open handle is a find.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "pxtif/filter.h"
-#include "pxtif/testing/kernel_testing.h"
 
 namespace {
 
@@ -30,29 +28,18 @@ int32_t tiffByMagic(const char*, int32_t* formatCode) {
     return 1;
 }
 
-const std::string& inputPath() {
-    static const std::string path = "/tmp/pxtif-fuzz-" + std::to_string(getpid()) + ".tif";
-    return path;
-}
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_read: %s\n", what);
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(inputPath().c_str(), "wb");
+    static const std::string path = fuzzsupport::inputPath("read", ".tif");
+    FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
     const KrnAccount before = krnTestAccount();
 
     for (int32_t page : {1, 2, 3, INT32_MAX}) {
-        const int32_t handle = krnOpen(inputPath().c_str(), krnOpenForReading, krnModeRead);
+        const int32_t handle = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
         if (handle < 0) return 0;
         ImageInfo info{};
         InfoBlock request{};
@@ -69,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bitmap.bitsPerPixel = info.bitsPerPixel == 12 ? 8 : info.bitsPerPixel;
         Sink sink{std::vector<uint8_t>(4096)};
         LoadBlock load{};
-        load.fileName = inputPath().c_str();
+        load.fileName = path.c_str();
         load.bitmap = &bitmap;
         load.rowCallback = acceptRows;
         load.userData = reinterpret_cast<uintptr_t>(&sink);
@@ -79,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t kind = 0; kind < commentKindCount; ++kind) {
         char text[64];
         CommentBlock request{};
-        request.fileName = inputPath().c_str();
+        request.fileName = path.c_str();
         request.kind = kind;
         request.textBuffer = text;
         request.textBufferSize = sizeof text;
@@ -88,9 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fltComment(&request);
     }
 
-    const KrnAccount after = krnTestAccount();
-    check(after.liveBlocks == before.liveBlocks, "a block was not released");
-    check(after.openHandles == before.openHandles, "a file was not closed");
-    check(after.badCloses == before.badCloses, "a file was closed twice");
+    fuzzsupport::checkAccount(before, "fuzz_read");
     return 0;
 }

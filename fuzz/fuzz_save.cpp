@@ -1,17 +1,15 @@
 // Fuzz target for appending: every input is taken as an existing file, a small page is appended
 // behind its last directory, and the result is described once more. Walking, linking and patching a
 // hostile file must end cleanly; any crash, sanitizer report, leaked block or open handle is a find.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fuzz_support.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
-#include "pxtif/testing/kernel_testing.h"
 
 namespace {
 
@@ -52,23 +50,12 @@ int32_t release(HostBitmap*, HostBitmap** workBitmap, uint32_t*, uint8_t** rowBu
     return 1;
 }
 
-const std::string& inputPath() {
-    static const std::string path = "/tmp/pxtif-fuzz-save-" + std::to_string(getpid()) + ".tif";
-    return path;
-}
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "fuzz_save: %s\n", what);
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = fuzzsupport::inputPath("save", ".tif");
     if (size < 1) return 0;
-    FILE* file = std::fopen(inputPath().c_str(), "wb");
+    FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return 0;
     std::fwrite(data + 1, 1, size - 1, file);
     std::fclose(file);
@@ -87,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         host.source.palette[i] = RGBQUAD{level, level, level, 0};
     }
     SaveBlock request{};
-    request.fileName = inputPath().c_str();
+    request.fileName = path.c_str();
     request.bitmap = &host.source;
     request.bitsPerPixel = host.source.bitsPerPixel;
     request.formatCode = format;
@@ -99,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.getRowCallback = getRow;
     fltSave(&request);
 
-    const int32_t handle = krnOpen(inputPath().c_str(), krnOpenForReading, krnModeRead);
+    const int32_t handle = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
     if (handle >= 0) {
         ImageInfo info{};
         InfoBlock query{};
@@ -110,9 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         krnClose(handle);
     }
 
-    const KrnAccount after = krnTestAccount();
-    check(after.liveBlocks == before.liveBlocks, "a block was not released");
-    check(after.openHandles == before.openHandles, "a file was not closed");
-    check(after.badCloses == before.badCloses, "a file was closed twice");
+    fuzzsupport::checkAccount(before, "fuzz_save");
     return 0;
 }
