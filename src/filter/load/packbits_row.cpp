@@ -14,7 +14,12 @@ inline bool haveInput(int32_t handle, PackBitsInput* input) {
     if (input->position < input->filled) return true;
     // Once the data has ended, each row of a tall page would otherwise ask the file again.
     if (input->ended) return false;
-    const int32_t got = krnRead(handle, input->buffer, packBufferSize);
+    // The file is read on past the strip's end only when a row's codes run past it.
+    const int32_t want = input->stripUnread > 0 && input->stripUnread < packBufferSize
+                             ? static_cast<int32_t>(input->stripUnread)
+                             : packBufferSize;
+    const int32_t got = krnRead(handle, input->buffer, want);
+    if (got > 0) input->stripUnread -= got;
     input->position = 0;
     input->filled = got > 0 ? got : 0;
     input->ended = got <= 0;

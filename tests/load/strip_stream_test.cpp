@@ -1,0 +1,63 @@
+// Strips read as one stream by the uncompressed and PackBits readers: rows that straddle strips,
+// strips stored out of order or apart, and PackBits rows whose codes run past their strip's end.
+#include <gtest/gtest.h>
+
+#include "load/load_files.h"
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::TiffBuilder;
+using Rows = std::vector<std::vector<uint8_t>>;
+
+struct StreamCase {
+    const char* name;
+    uint32_t compression;
+    uint32_t width, height, rowsPerStrip;
+    std::vector<Bytes> strips;
+    std::vector<uint32_t> offsets;  // empty: as written, one after the other from offset 8
+    std::vector<uint32_t> counts;   // empty: each strip's size
+    Rows expected;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class StripStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(StripStream, RowsComeFromTheStripsInTableOrder) {
+    const StreamCase& c = GetParam();
+    TiffBuilder b;
+    b.page().image(c.width, c.height).shorts(259, {c.compression}).shorts(278, {c.rowsPerStrip}).strips(c.strips);
+    if (!c.offsets.empty()) b.longs(273, c.offsets);
+    if (!c.counts.empty()) b.longs(279, c.counts);
+    const loadtest::Loaded loaded = loadtest::loadBytes(std::string("strip_stream_") + c.name + ".tif", b.bytes());
+    ASSERT_EQ(loaded.result, 1);
+    EXPECT_EQ(loaded.image.rows, c.expected);
+}
+
+constexpr uint32_t none = 1;
+constexpr uint32_t packBits = 32773;
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, StripStream,
+    ::testing::Values(
+        StreamCase{"UncompressedRowsStraddleStrips", none, 3, 2, 1, {{1, 2, 3, 4}, {5, 6}}, {}, {}, {{1, 2, 3}, {4, 5, 6}}},
+        StreamCase{"UncompressedRowsLongerThanAStrip", none, 6, 2, 1,
+                   {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}, {}, {}, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}},
+        StreamCase{"UncompressedStripsOutOfFileOrder", none, 3, 2, 1, {{1, 2, 3, 4}, {5, 6, 7, 8}}, {12, 8}, {},
+                   {{5, 6, 7}, {8, 1, 2}}},
+        // Rows of two replicate codes each: strips that end on a row boundary and follow one
+        // another, strips with the writer's pad byte between them, strips stored the other way round.
+        StreamCase{"PackBitsAdjacentStrips", packBits, 4, 4, 2, {{0xFD, 9, 0xFD, 8}, {0xFD, 7, 0xFD, 6}}, {}, {},
+                   {{9, 9, 9, 9}, {8, 8, 8, 8}, {7, 7, 7, 7}, {6, 6, 6, 6}}},
+        StreamCase{"PackBitsPaddedStrips", packBits, 4, 2, 1, {{0x03, 1, 2, 3, 4}, {0xFD, 7}}, {}, {},
+                   {{1, 2, 3, 4}, {7, 7, 7, 7}}},
+        StreamCase{"PackBitsStripsOutOfFileOrder", packBits, 4, 4, 2, {{0xFD, 9, 0xFD, 8}, {0xFD, 7, 0xFD, 6}}, {12, 8},
+                   {}, {{7, 7, 7, 7}, {6, 6, 6, 6}, {9, 9, 9, 9}, {8, 8, 8, 8}}},
+        // The second row's literal reads on into the next strip; the row after it still starts
+        // at that strip's own offset.
+        StreamCase{"PackBitsRowRunsPastItsStrip", packBits, 4, 4, 2, {{0xFD, 9, 0x03, 1}, {0xFD, 5, 0xFD, 6}}, {}, {},
+                   {{9, 9, 9, 9}, {1, 0xFD, 5, 0xFD}, {5, 5, 5, 5}, {6, 6, 6, 6}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
