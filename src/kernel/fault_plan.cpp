@@ -31,6 +31,8 @@ std::atomic<int64_t> openHandleCount{0};
 std::atomic<int64_t> badCloses{0};
 std::atomic<int64_t> paletteUpdates{0};
 std::atomic<int64_t> bitmapInits{0};
+std::atomic<int64_t> liveBytes{0};
+std::atomic<int64_t> peakBytes{0};
 // Set while a test has rules installed.
 std::atomic<bool> planActive{false};
 
@@ -59,8 +61,18 @@ int32_t transferLimit(KrnCall kind, int32_t count) {
     return rule.maxBytes < count ? rule.maxBytes : count;
 }
 
-void noteBlockAllocated() { liveBlocks.fetch_add(1, std::memory_order_relaxed); }
-void noteBlockFreed() { liveBlocks.fetch_sub(1, std::memory_order_relaxed); }
+void noteBlockAllocated(int64_t bytes) {
+    liveBlocks.fetch_add(1, std::memory_order_relaxed);
+    const int64_t now = liveBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    int64_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+void noteBlockFreed(int64_t bytes) {
+    liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+    liveBytes.fetch_sub(bytes, std::memory_order_relaxed);
+}
 
 void noteHandleOpened(int32_t handle) {
     Plan& p = plan();
@@ -119,6 +131,8 @@ int32_t krnTestCallCount(KrnCall kind) {
 }
 
 KrnAccount krnTestAccount() {
-    return KrnAccount{liveBlocks.load(), openHandleCount.load(), badCloses.load(), paletteUpdates.load(),
-                      bitmapInits.load()};
+    return KrnAccount{liveBlocks.load(),     openHandleCount.load(), badCloses.load(), paletteUpdates.load(),
+                      bitmapInits.load(),    liveBytes.load(),       peakBytes.load()};
 }
+
+void krnTestResetPeak() { peakBytes.store(liveBytes.load()); }

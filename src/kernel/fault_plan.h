@@ -13,8 +13,8 @@ bool callFails(KrnCall kind);
 // Call after callFails, which counted the call.
 int32_t transferLimit(KrnCall kind, int32_t count);
 
-void noteBlockAllocated();
-void noteBlockFreed();
+void noteBlockAllocated(int64_t bytes);
+void noteBlockFreed(int64_t bytes);
 void noteHandleOpened(int32_t handle);
 // False when the handle was not open.
 bool noteHandleClosed(int32_t handle);

@@ -1,5 +1,7 @@
 // Heap services. Every block is counted in the account so that tests can prove that each one is
 // released exactly once.
+#include <malloc.h>
+
 #include <cstdlib>
 
 #include "kernel/fault_plan.h"
@@ -9,7 +11,7 @@ namespace {
 void* allocate(int32_t size) {
     // A zero-byte request still gets a distinct block, so that null always means "no memory".
     void* block = std::malloc(size > 0 ? static_cast<size_t>(size) : 1);
-    if (block != nullptr) pxkrn::noteBlockAllocated();
+    if (block != nullptr) pxkrn::noteBlockAllocated(static_cast<int64_t>(malloc_usable_size(block)));
     return block;
 }
 
@@ -29,6 +31,6 @@ void* krnAllocEx(int32_t size, int32_t /*flags*/) {
 
 void krnFree(void* block) {
     if (block == nullptr) return;
-    pxkrn::noteBlockFreed();
+    pxkrn::noteBlockFreed(static_cast<int64_t>(malloc_usable_size(block)));
     std::free(block);
 }

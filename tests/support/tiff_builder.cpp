@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -222,6 +223,21 @@ uint32_t TiffBuilder::directoryOffset(int index) const {
     return offsets.at(size_t(index));
 }
 
+namespace {
+
+std::string& temporaryFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// Each test program removes its temporary folder when it ends.
+void removeTemporaryFolder() {
+    std::error_code ignored;
+    if (!temporaryFolder().empty()) std::filesystem::remove_all(temporaryFolder(), ignored);
+}
+
+}  // namespace
+
 std::string tempDirectory() {
     static std::string dir = [] {
         const char* base = std::getenv("TMPDIR");
@@ -229,6 +245,8 @@ std::string tempDirectory() {
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+        temporaryFolder() = buffer.data();
+        std::atexit(removeTemporaryFolder);
         return std::string(buffer.data());
     }();
     return dir;

@@ -25,5 +25,9 @@ struct KrnAccount {
     int64_t badCloses;        // krnClose of a handle that was not open (a double close included)
     int64_t paletteUpdates;   // krnUpdatePalette calls
     int64_t bitmapInits;      // krnInitBitmap calls
+    int64_t liveBytes;        // bytes held by the live blocks (as the heap rounds them)
+    int64_t peakBytes;        // the most liveBytes has been since the last krnTestResetPeak
 };
 PXTIF_KERNEL_API KrnAccount krnTestAccount();
+// Starts a new peak: peakBytes becomes the bytes held now.
+PXTIF_KERNEL_API void krnTestResetPeak();
