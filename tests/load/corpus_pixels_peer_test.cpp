@@ -1,0 +1,147 @@
+// Every page of the corpus that is stored uncompressed, with Modified Huffman or with PackBits loads
+// to the samples libtiff decodes from it, for the kinds where the filter's rules and libtiff agree:
+// 1, 4 and 8 bits grey or palette, RGB and RGBA in strips or tiles, chunky or planar, and 8-bit CMYK
+// through the 255 − K − C rule.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <string>
+#include <vector>
+
+#include "load/load_test_host.h"
+#include "pxtif/filter.h"
+#include "pxtif/testing/kernel_testing.h"
+#include "support/tiff_builder.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<uint8_t>>;
+
+struct PageKind {
+    uint32_t width = 0, height = 0;
+    uint16_t compression = 0, bitsPerSample = 0, samples = 0, photometric = 0, planar = 0, fillOrder = 1;
+    bool tiled = false;
+};
+
+PageKind kindOf(TIFF* tif) {
+    PageKind k;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &k.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &k.height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &k.compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &k.bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &k.samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &k.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &k.fillOrder);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &k.photometric);
+    k.tiled = TIFFIsTiled(tif) != 0;
+    return k;
+}
+
+// The kinds on which the filter's rows are libtiff's samples (CMYK after its conversion). FillOrder 2
+// rows of uncompressed and PackBits pages are handed over as stored, which libtiff turns around.
+bool comparable(const PageKind& k) {
+    const bool readable = k.compression == COMPRESSION_NONE || k.compression == COMPRESSION_CCITTRLE ||
+                          k.compression == COMPRESSION_PACKBITS;
+    const bool bilevelOrGrey = k.samples == 1 && (k.bitsPerSample == 1 || k.bitsPerSample == 4 || k.bitsPerSample == 8);
+    const bool colour = k.bitsPerSample == 8 && (k.samples == 3 || k.samples == 4);
+    const bool asStored = k.fillOrder == 1 || k.compression == COMPRESSION_CCITTRLE;
+    const bool planarPackBits = k.planar == PLANARCONFIG_SEPARATE && k.compression == COMPRESSION_PACKBITS;
+    return readable && (bilevelOrGrey || colour) && asStored && !planarPackBits;
+}
+
+// libtiff's samples of the current directory, rows of chunky pixels.
+Rows libtiffSamples(TIFF* tif, const PageKind& k) {
+    const size_t rowBytes = (size_t{k.width} * k.bitsPerSample * k.samples + 7) / 8;
+    Rows rows(k.height, std::vector<uint8_t>(rowBytes));
+    const uint16_t planes = k.planar == PLANARCONFIG_SEPARATE ? k.samples : 1;
+    const size_t stride = planes > 1 ? k.samples : 1;  // planar pages are 8-bit samples here
+    if (!k.tiled) {
+        std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)));
+        for (uint16_t plane = 0; plane < planes; ++plane) {
+            for (uint32_t y = 0; y < k.height; ++y) {
+                EXPECT_EQ(TIFFReadScanline(tif, line.data(), y, plane), 1);
+                if (planes == 1) {
+                    std::copy(line.begin(), line.begin() + static_cast<long>(rowBytes), rows[y].begin());
+                } else {
+                    for (uint32_t x = 0; x < k.width; ++x) rows[y][x * stride + plane] = line[x];
+                }
+            }
+        }
+        return rows;
+    }
+    uint32_t tileWidth = 0, tileLength = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)));
+    const size_t pixelBytes = planes > 1 ? 1 : (size_t{k.bitsPerSample} * k.samples) / 8;
+    for (uint16_t plane = 0; plane < planes; ++plane) {
+        for (uint32_t ty = 0; ty < k.height; ty += tileLength) {
+            for (uint32_t tx = 0; tx < k.width; tx += tileWidth) {
+                EXPECT_GE(TIFFReadTile(tif, tile.data(), tx, ty, 0, plane), 0);
+                for (uint32_t y = ty; y < std::min(k.height, ty + tileLength); ++y) {
+                    for (uint32_t x = tx; x < std::min(k.width, tx + tileWidth); ++x) {
+                        const uint8_t* from = tile.data() + ((y - ty) * size_t{tileWidth} + (x - tx)) * pixelBytes;
+                        for (size_t b = 0; b < pixelBytes; ++b) rows[y][x * stride * pixelBytes + plane + b] = from[b];
+                    }
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+// The filter's rule for separated pages: each ink and black taken from full light.
+void cmykToRgb(Rows* rows) {
+    for (std::vector<uint8_t>& row : *rows) {
+        for (size_t i = 0; i + 3 < row.size(); i += 4) {
+            const int black = row[i + 3];
+            for (size_t c = 0; c < 3; ++c) row[i + c] = static_cast<uint8_t>(std::max(0, 255 - black - row[i + c]));
+            row[i + 3] = 0;
+        }
+    }
+}
+
+Rows filterRows(const std::string& path, int32_t page, int32_t bits) {
+    HostBitmap bitmap = loadtest::blankBitmap(bits);
+    loadtest::CollectedImage image;
+    LoadBlock request{};
+    request.fileName = path.c_str();
+    request.bitmap = &bitmap;
+    request.rowCallback = loadtest::collectRows;
+    request.userData = reinterpret_cast<uintptr_t>(&image);
+    request.pageNumber = page;
+    EXPECT_EQ(fltLoad(&request), 1) << path << " page " << page;
+    return image.rows;
+}
+
+TEST(CorpusPixels, PagesLoadToLibtiffsSamples) {
+    if (testsupport::corpusDirectory().empty()) GTEST_SKIP() << "corpus folder absent: " << PXTIF_CORPUS_DIR;
+    TIFFSetWarningHandler(nullptr);
+    int compared = 0;
+    for (const std::string& path : testsupport::corpusFiles("real")) {
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        if (tif == nullptr) continue;
+        int32_t page = 1;
+        do {
+            const PageKind k = kindOf(tif);
+            if (comparable(k)) {
+                SCOPED_TRACE(path + " page " + std::to_string(page));
+                Rows expected = libtiffSamples(tif, k);
+                if (k.photometric == PHOTOMETRIC_SEPARATED) cmykToRgb(&expected);
+                const KrnAccount before = krnTestAccount();
+                const Rows actual = filterRows(path, page, k.bitsPerSample * k.samples);
+                EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
+                EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);
+                EXPECT_EQ(actual, expected);
+                ++compared;
+            }
+            ++page;
+        } while (TIFFReadDirectory(tif));
+        TIFFClose(tif);
+    }
+    RecordProperty("pagesCompared", compared);
+    // The corpus holds such pages in every kind above; an empty comparison would prove nothing.
+    EXPECT_GT(compared, 10);
+}
+
+}  // namespace
