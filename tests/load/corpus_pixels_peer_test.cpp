@@ -1,10 +1,11 @@
-// Every page of the corpus that is stored uncompressed, with Modified Huffman or with PackBits loads
-// to the samples libtiff decodes from it, for the kinds where the filter's rules and libtiff agree:
-// 1, 4 and 8 bits grey or palette, RGB and RGBA in strips or tiles, chunky or planar, and 8-bit CMYK
-// through the 255 − K − C rule.
+// Every page of the corpus in a compression the filter reads loads through fltLoad to the samples
+// libtiff decodes from it, for the kinds where the filter's rules and libtiff agree: 1, 4 and 8 bits
+// grey or palette, RGB and RGBA in strips or tiles, chunky or planar, and 8-bit CMYK through the
+// 255 − K − C rule.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,29 +38,36 @@ PageKind kindOf(TIFF* tif) {
     return k;
 }
 
+bool codedRuns(const PageKind& k) {
+    return k.compression == COMPRESSION_CCITTRLE || k.compression == COMPRESSION_CCITTFAX3 ||
+           k.compression == COMPRESSION_CCITTFAX4;
+}
+
 // The kinds on which the filter's rows are libtiff's samples (CMYK after its conversion). FillOrder 2
-// rows of uncompressed and PackBits pages are handed over as stored, which libtiff turns around.
+// rows of uncompressed, PackBits and LZW pages are handed over as stored, which libtiff turns around.
 bool comparable(const PageKind& k) {
-    const bool readable = k.compression == COMPRESSION_NONE || k.compression == COMPRESSION_CCITTRLE ||
-                          k.compression == COMPRESSION_PACKBITS;
+    const bool readable = k.compression == COMPRESSION_NONE || k.compression == COMPRESSION_PACKBITS ||
+                          k.compression == COMPRESSION_LZW || codedRuns(k);
     const bool bilevelOrGrey = k.samples == 1 && (k.bitsPerSample == 1 || k.bitsPerSample == 4 || k.bitsPerSample == 8);
     const bool colour = k.bitsPerSample == 8 && (k.samples == 3 || k.samples == 4);
-    const bool asStored = k.fillOrder == 1 || k.compression == COMPRESSION_CCITTRLE;
+    const bool asStored = k.fillOrder == 1 || codedRuns(k);
     const bool planarPackBits = k.planar == PLANARCONFIG_SEPARATE && k.compression == COMPRESSION_PACKBITS;
     return readable && (bilevelOrGrey || colour) && asStored && !planarPackBits;
 }
 
-// libtiff's samples of the current directory, rows of chunky pixels.
-Rows libtiffSamples(TIFF* tif, const PageKind& k) {
+// libtiff's samples of the current directory, rows of chunky pixels; false when libtiff cannot
+// decode the page itself.
+bool libtiffSamples(TIFF* tif, const PageKind& k, Rows* out) {
     const size_t rowBytes = (size_t{k.width} * k.bitsPerSample * k.samples + 7) / 8;
-    Rows rows(k.height, std::vector<uint8_t>(rowBytes));
+    Rows& rows = *out;
+    rows.assign(k.height, std::vector<uint8_t>(rowBytes));
     const uint16_t planes = k.planar == PLANARCONFIG_SEPARATE ? k.samples : 1;
     const size_t stride = planes > 1 ? k.samples : 1;  // planar pages are 8-bit samples here
     if (!k.tiled) {
         std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)));
         for (uint16_t plane = 0; plane < planes; ++plane) {
             for (uint32_t y = 0; y < k.height; ++y) {
-                EXPECT_EQ(TIFFReadScanline(tif, line.data(), y, plane), 1);
+                if (TIFFReadScanline(tif, line.data(), y, plane) != 1) return false;
                 if (planes == 1) {
                     std::copy(line.begin(), line.begin() + static_cast<long>(rowBytes), rows[y].begin());
                 } else {
@@ -67,7 +75,7 @@ Rows libtiffSamples(TIFF* tif, const PageKind& k) {
                 }
             }
         }
-        return rows;
+        return true;
     }
     uint32_t tileWidth = 0, tileLength = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -77,7 +85,7 @@ Rows libtiffSamples(TIFF* tif, const PageKind& k) {
     for (uint16_t plane = 0; plane < planes; ++plane) {
         for (uint32_t ty = 0; ty < k.height; ty += tileLength) {
             for (uint32_t tx = 0; tx < k.width; tx += tileWidth) {
-                EXPECT_GE(TIFFReadTile(tif, tile.data(), tx, ty, 0, plane), 0);
+                if (TIFFReadTile(tif, tile.data(), tx, ty, 0, plane) < 0) return false;
                 for (uint32_t y = ty; y < std::min(k.height, ty + tileLength); ++y) {
                     for (uint32_t x = tx; x < std::min(k.width, tx + tileWidth); ++x) {
                         const uint8_t* from = tile.data() + ((y - ty) * size_t{tileWidth} + (x - tx)) * pixelBytes;
@@ -87,7 +95,7 @@ Rows libtiffSamples(TIFF* tif, const PageKind& k) {
             }
         }
     }
-    return rows;
+    return true;
 }
 
 // The filter's rule for separated pages: each ink and black taken from full light.
@@ -115,8 +123,10 @@ Rows filterRows(const std::string& path, int32_t page, int32_t bits) {
 }
 
 TEST(CorpusPixels, PagesLoadToLibtiffsSamples) {
+    std::map<uint16_t, int> comparedByCompression;
     if (testsupport::corpusDirectory().empty()) GTEST_SKIP() << "corpus folder absent: " << PXTIF_CORPUS_DIR;
     TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
     int compared = 0;
     for (const std::string& path : testsupport::corpusFiles("real")) {
         TIFF* tif = TIFFOpen(path.c_str(), "r");
@@ -126,7 +136,12 @@ TEST(CorpusPixels, PagesLoadToLibtiffsSamples) {
             const PageKind k = kindOf(tif);
             if (comparable(k)) {
                 SCOPED_TRACE(path + " page " + std::to_string(page));
-                Rows expected = libtiffSamples(tif, k);
+                Rows expected;
+                if (!libtiffSamples(tif, k, &expected)) {
+                    RecordProperty("libtiffCannotDecode", path);  // nothing to compare with
+                    ++page;
+                    continue;
+                }
                 if (k.photometric == PHOTOMETRIC_SEPARATED) cmykToRgb(&expected);
                 const KrnAccount before = krnTestAccount();
                 const Rows actual = filterRows(path, page, k.bitsPerSample * k.samples);
@@ -134,12 +149,16 @@ TEST(CorpusPixels, PagesLoadToLibtiffsSamples) {
                 EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);
                 EXPECT_EQ(actual, expected);
                 ++compared;
+                ++comparedByCompression[k.compression];
             }
             ++page;
         } while (TIFFReadDirectory(tif));
         TIFFClose(tif);
     }
     RecordProperty("pagesCompared", compared);
+    for (const auto& [compression, pages] : comparedByCompression) {
+        RecordProperty("compression" + std::to_string(compression), pages);
+    }
     // The corpus holds such pages in every kind above; an empty comparison would prove nothing.
     EXPECT_GT(compared, 10);
 }
