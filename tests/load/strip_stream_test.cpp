@@ -1,8 +1,10 @@
 // Strips read as one stream by the uncompressed and PackBits readers: rows that straddle strips,
-// strips stored out of order or apart, and PackBits rows whose codes run past their strip's end.
+// strips stored out of order or apart, PackBits rows whose codes run past their strip's end, and
+// a failing read in the middle of the strips.
 #include <gtest/gtest.h>
 
 #include "load/load_files.h"
+#include "pxtif/testing/kernel_testing.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"UncompressedRowsStraddleStrips", none, 3, 2, 1, {{1, 2, 3, 4}, {5, 6}}, {}, {}, {{1, 2, 3}, {4, 5, 6}}},
         StreamCase{"UncompressedRowsLongerThanAStrip", none, 6, 2, 1,
                    {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}, {}, {}, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}},
+        StreamCase{"UncompressedPaddedStrips", none, 3, 2, 1, {{1, 2, 3}, {4, 5, 6}}, {}, {}, {{1, 2, 3}, {4, 5, 6}}},
         StreamCase{"UncompressedStripsOutOfFileOrder", none, 3, 2, 1, {{1, 2, 3, 4}, {5, 6, 7, 8}}, {12, 8}, {},
                    {{5, 6, 7}, {8, 1, 2}}},
         // Rows of two replicate codes each: strips that end on a row boundary and follow one
@@ -59,5 +62,32 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"PackBitsRowRunsPastItsStrip", packBits, 4, 4, 2, {{0xFD, 9, 0x03, 1}, {0xFD, 5, 0xFD, 6}}, {}, {},
                    {{9, 9, 9, 9}, {1, 0xFD, 5, 0xFD}, {5, 5, 5, 5}, {6, 6, 6, 6}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StripStreamFaults, AFailedReadCostsOnlyTheRowThatMeetsIt) {
+    // Every strip is one row; a strip whose read fails leaves its row as the row before it was.
+    TiffBuilder b;
+    b.page().image(2, 4).shorts(278, {1}).strips({{1, 2}, {3, 4}, {5, 6}, {7, 8}});
+    const std::string path = testsupport::writeTempFile("strip_stream_faults.tif", b.bytes());
+    const Rows good = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    krnTestReset();
+    ASSERT_EQ(loadtest::loadFile(path).image.rows, good);
+    const int32_t reads = krnTestCallCount(KrnCall::read);
+    for (int32_t nth = 1; nth <= reads; ++nth) {
+        krnTestReset();
+        krnTestFailCall(KrnCall::read, nth, false);
+        const loadtest::Loaded loaded = loadtest::loadFile(path);
+        krnTestReset();
+        if (loaded.result != 1) continue;  // a read of the header or directory
+        ASSERT_EQ(loaded.image.rows.size(), good.size());
+        int32_t spoilt = 0;
+        for (size_t y = 0; y < good.size(); ++y) {
+            if (loaded.image.rows[y] == good[y]) continue;
+            ++spoilt;
+            const std::vector<uint8_t> before = y == 0 ? std::vector<uint8_t>(2, 0) : good[y - 1];
+            EXPECT_EQ(loaded.image.rows[y], before) << "read " << nth;
+        }
+        EXPECT_LE(spoilt, 1) << "read " << nth;
+    }
+}
 
 }  // namespace

@@ -12,7 +12,12 @@ namespace pxtif {
 
 // The largest block read ahead; rows at least this long are read straight into the row.
 constexpr int32_t stripInputBytes = 65536;
+// Strips whose ends one block may hold; a refill stops at the last of them.
+constexpr int32_t stripInputEnds = 32;
 
+// A block holds the strips' bytes as one stream, strip after strip. A read of the chain that brings
+// nothing ends the row that meets it, as when each row read the chain itself: met while filling
+// the block, it waits at the block's end (pendingStop).
 struct StripInput {
     int32_t handle = -1;
     bool oneStrip = false;  // the page's only strip is read on from the file position, whatever its byte count says
@@ -20,13 +25,16 @@ struct StripInput {
     KrnBlock block;
     int32_t blockSize = 0;
     int32_t position = 0;  // next unused byte of block
-    int32_t filled = 0;    // bytes the last read put into block
+    int32_t filled = 0;    // bytes the last refill put into block
     bool ended = false;    // oneStrip: a read brought nothing, so the file holds no more
+    bool pendingStop = false;
+    int32_t endCount = 0;
+    int32_t stripEnds[stripInputEnds] = {};  // where in block each strip read whole by the refill ends
 };
 
 // Sets up the input on the page's strips from where the file stands (the caller has sought the
 // strip of a one-strip page). The block never holds more than stripInputBytes, nor more than the
-// largest strip. 1 or -1.
+// page's strips (its one strip) hold. 1 or -1.
 int32_t startStripInput(const PageLoad& page, StripInput* input);
 
 // Fills target with byteCount bytes of strip data, as far as the data reaches. The reads come
