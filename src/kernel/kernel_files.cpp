@@ -111,10 +111,16 @@ int32_t krnSeek(int32_t handle, int32_t offset, int32_t origin) {
         default: return -1;
     }
     // An absolute offset is an int32_t, so only relative moves can land beyond what the result can
-    // name, and only they need the position to go back to.
-    if (whence == SEEK_SET) {
-        const off_t at = ::lseek(handle, static_cast<off_t>(offset), SEEK_SET);
-        return at < 0 ? -1 : static_cast<int32_t>(at);
+    // name, and only they need the position to go back to. A move from the current position knows
+    // where it started from where it lands; only a move from the end asks first.
+    if (whence != SEEK_END) {
+        const off_t at = ::lseek(handle, static_cast<off_t>(offset), whence);
+        if (at < 0) return -1;
+        if (at > INT32_MAX) {
+            ::lseek(handle, at - static_cast<off_t>(offset), SEEK_SET);
+            return -1;
+        }
+        return static_cast<int32_t>(at);
     }
     const off_t before = ::lseek(handle, 0, SEEK_CUR);
     if (before < 0) return -1;

@@ -30,6 +30,11 @@ TEST_F(KernelFiles, ReadSeekAndCloseAccountForTheHandle) {
     EXPECT_EQ(krnSeek(h, 0, krnSeekCurrent), 5);
     EXPECT_EQ(krnSeek(h, -10, krnSeekCurrent), -1);  // before the start
     EXPECT_EQ(krnSeek(h, 0, 7), -1);                 // no such origin
+    // A move past what a signed 32-bit offset names fails and leaves the file where it was.
+    EXPECT_EQ(krnSeek(h, 2, krnSeekSet), 2);
+    EXPECT_EQ(krnSeek(h, INT32_MAX, krnSeekCurrent), -1);
+    EXPECT_EQ(krnSeek(h, INT32_MAX, krnSeekEnd), -1);
+    EXPECT_EQ(krnSeek(h, 0, krnSeekCurrent), 2);
     krnClose(h);
     EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);
     krnClose(h);  // a second close is counted, not performed
