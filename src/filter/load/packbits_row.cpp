@@ -26,11 +26,42 @@ inline bool haveInput(int32_t handle, PackBitsInput* input) {
     return input->filled > 0;
 }
 
+// Decodes the codes that lie whole in the buffer (a code and its longest literal), from locals and
+// without refill checks; stops at the first code that may not, or once wanted bytes are out.
+inline void unpackBuffered(uint8_t*& row, int32_t& wanted, int32_t& consumed, PackBitsInput* input) {
+    const uint8_t* buffer = input->buffer;
+    int32_t position = input->position;
+    const int32_t lastWhole = input->filled - 129;
+    while (wanted > 0 && position <= lastWhole) {
+        const int32_t code = buffer[position++];
+        if (code < 128) {
+            const int32_t bytes = code + 1;
+            std::memcpy(row, buffer + position, static_cast<size_t>(bytes));
+            position += bytes;
+            row += bytes;
+            wanted -= bytes;
+            consumed += bytes + 1;
+        } else if (code > 128) {
+            const int32_t run = 257 - code;
+            std::memset(row, buffer[position++], static_cast<size_t>(run));
+            row += run;
+            wanted -= run;
+            consumed += 2;
+        } else {
+            ++consumed;
+        }
+    }
+    input->position = position;
+}
+
 }  // namespace
 
 int32_t unpackBitsRow(uint8_t* row, int32_t handle, int32_t wanted, PackBitsInput* input) {
     int32_t consumed = 0;
     while (wanted > 0) {
+        unpackBuffered(row, wanted, consumed, input);
+        if (wanted <= 0) break;
+        // One code near the buffer's end, with refills.
         if (!haveInput(handle, input)) break;
         const int32_t code = input->buffer[input->position++];
         ++consumed;
