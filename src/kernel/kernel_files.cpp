@@ -110,24 +110,25 @@ int32_t krnSeek(int32_t handle, int32_t offset, int32_t origin) {
         case krnSeekEnd: whence = SEEK_END; break;
         default: return -1;
     }
-    // An absolute offset is an int32_t, so only relative moves can land beyond what the result can
-    // name, and only they need the position to go back to. A move from the current position knows
-    // where it started from where it lands; only a move from the end asks first.
+    // Offsets are 64-bit even on 32-bit targets, where a move past 2 GiB would otherwise fail after
+    // the file had moved. An absolute offset is an int32_t, so only relative moves can land beyond
+    // what the result can name, and only they need the position to go back to: a move from the
+    // current position knows where it started from where it lands, only a move from the end asks.
     if (whence != SEEK_END) {
-        const off_t at = ::lseek(handle, static_cast<off_t>(offset), whence);
+        const off64_t at = ::lseek64(handle, static_cast<off64_t>(offset), whence);
         if (at < 0) return -1;
         if (at > INT32_MAX) {
-            ::lseek(handle, at - static_cast<off_t>(offset), SEEK_SET);
+            ::lseek64(handle, at - static_cast<off64_t>(offset), SEEK_SET);
             return -1;
         }
         return static_cast<int32_t>(at);
     }
-    const off_t before = ::lseek(handle, 0, SEEK_CUR);
+    const off64_t before = ::lseek64(handle, 0, SEEK_CUR);
     if (before < 0) return -1;
-    const off_t after = ::lseek(handle, static_cast<off_t>(offset), whence);
+    const off64_t after = ::lseek64(handle, static_cast<off64_t>(offset), whence);
     if (after < 0) return -1;
     if (after > INT32_MAX) {
-        ::lseek(handle, before, SEEK_SET);
+        ::lseek64(handle, before, SEEK_SET);
         return -1;
     }
     return static_cast<int32_t>(after);
