@@ -65,28 +65,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StripStreamFaults, AFailedReadCostsOnlyTheRowThatMeetsIt) {
     // Every strip is one row; a strip whose read fails leaves its row as the row before it was.
-    TiffBuilder b;
-    b.page().image(2, 4).shorts(278, {1}).strips({{1, 2}, {3, 4}, {5, 6}, {7, 8}});
-    const std::string path = testsupport::writeTempFile("strip_stream_faults.tif", b.bytes());
-    const Rows good = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
-    krnTestReset();
-    ASSERT_EQ(loadtest::loadFile(path).image.rows, good);
-    const int32_t reads = krnTestCallCount(KrnCall::read);
-    for (int32_t nth = 1; nth <= reads; ++nth) {
-        krnTestReset();
-        krnTestFailCall(KrnCall::read, nth, false);
-        const loadtest::Loaded loaded = loadtest::loadFile(path);
-        krnTestReset();
-        if (loaded.result != 1) continue;  // a read of the header or directory
-        ASSERT_EQ(loaded.image.rows.size(), good.size());
-        int32_t spoilt = 0;
-        for (size_t y = 0; y < good.size(); ++y) {
-            if (loaded.image.rows[y] == good[y]) continue;
-            ++spoilt;
-            const std::vector<uint8_t> before = y == 0 ? std::vector<uint8_t>(2, 0) : good[y - 1];
-            EXPECT_EQ(loaded.image.rows[y], before) << "read " << nth;
+    // Rows of 2 bytes are filled in the row buffer (the bitmap line is wider); rows of 4 are
+    // handed over from where they were read.
+    for (const uint8_t width : {2, 4}) {
+        Rows good;
+        for (uint8_t y = 0; y < 4; ++y) {
+            good.emplace_back();
+            for (uint8_t x = 0; x < width; ++x) good.back().push_back(uint8_t(1 + y * width + x));
         }
-        EXPECT_LE(spoilt, 1) << "read " << nth;
+        // Stored last row first, so that every strip takes a read of its own.
+        const std::vector<Bytes> stored(good.rbegin(), good.rend());
+        std::vector<uint32_t> offsets;
+        for (uint32_t y = 0; y < 4; ++y) offsets.push_back(8 + (3 - y) * width);
+        TiffBuilder b;
+        b.page().image(width, 4).shorts(278, {1}).strips(stored).longs(273, offsets);
+        const std::string path = testsupport::writeTempFile("strip_stream_faults.tif", b.bytes());
+        krnTestReset();
+        ASSERT_EQ(loadtest::loadFile(path).image.rows, good);
+        const int32_t reads = krnTestCallCount(KrnCall::read);
+        for (int32_t nth = 1; nth <= reads; ++nth) {
+            krnTestReset();
+            krnTestFailCall(KrnCall::read, nth, false);
+            const loadtest::Loaded loaded = loadtest::loadFile(path);
+            krnTestReset();
+            if (loaded.result != 1) continue;  // a read of the header or directory
+            ASSERT_EQ(loaded.image.rows.size(), good.size());
+            int32_t spoilt = 0;
+            for (size_t y = 0; y < good.size(); ++y) {
+                if (loaded.image.rows[y] == good[y]) continue;
+                ++spoilt;
+                const std::vector<uint8_t> before = y == 0 ? std::vector<uint8_t>(width, 0) : good[y - 1];
+                EXPECT_EQ(loaded.image.rows[y], before) << "width " << int(width) << ", read " << nth;
+            }
+            EXPECT_LE(spoilt, 1) << "width " << int(width) << ", read " << nth;
+        }
     }
 }
 

@@ -43,6 +43,15 @@ int32_t startStripInput(const PageLoad& page, StripInput* input);
 // after it; on a page of one strip nothing more is read then.
 void fillFromStrips(StripInput* input, uint8_t* target, int32_t byteCount);
 
+// The next byteCount bytes when the block holds them all: they are used up and handed out where
+// they lie, so that a row needs no copy. nullptr otherwise (fillFromStrips then fills the row).
+inline uint8_t* takeFromBlock(StripInput* input, int32_t byteCount) {
+    if (byteCount <= 0 || input->filled - input->position < byteCount) return nullptr;
+    uint8_t* at = input->block.get() + input->position;
+    input->position += byteCount;
+    return at;
+}
+
 // Drops what is left of the current strip, so that the next fill starts the next strip. A page of
 // one strip has no next strip and is left as it is.
 void skipStripRest(StripInput* input);

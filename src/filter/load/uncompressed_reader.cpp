@@ -35,14 +35,25 @@ int32_t readUncompressedPage(const PageLoad& page) {
     }
     StripInput input;
     if (!planes && startStripInput(page, &input) != pxOk) return pxNoMemory;
-    uint8_t* row = rowBuffer.get();
     const bool cmyk = convertsCmyk(directory);
+    // A row that lies whole in the read block is handed over from there, when the host reads no
+    // byte past it (a wider bitmap line is padded with the row buffer's zeros). The row buffer
+    // keeps what the last row held, as a short row shows it, so the row taken last from the block
+    // goes into it before the next row is filled there.
+    const bool rowsFromBlock = !planes && page.bitmap->bytesPerLine <= page.rowBytes;
+    const uint8_t* lastFromBlock = nullptr;
     return handOverEveryRow(
         &handover,
         [&](int32_t band, int32_t column, int32_t r) {
+            uint8_t* row = rowBuffer.get();
             if (planes) {
                 readPlanarRow(page.handle, directory, planar, handover, band, column, r, planeBuffer.get(), row);
+            } else if (uint8_t* inBlock = rowsFromBlock ? takeFromBlock(&input, page.rowBytes) : nullptr) {
+                row = inBlock;
+                lastFromBlock = inBlock;
             } else {
+                if (lastFromBlock != nullptr) std::memcpy(row, lastFromBlock, static_cast<size_t>(page.rowBytes));
+                lastFromBlock = nullptr;
                 fillFromStrips(&input, row, page.rowBytes);
             }
             if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
