@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "load/load_test_host.h"
+#include "load/load_files.h"
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
@@ -109,19 +109,6 @@ void cmykToRgb(Rows* rows) {
     }
 }
 
-Rows filterRows(const std::string& path, int32_t page, int32_t bits) {
-    HostBitmap bitmap = loadtest::blankBitmap(bits);
-    loadtest::CollectedImage image;
-    LoadBlock request{};
-    request.fileName = path.c_str();
-    request.bitmap = &bitmap;
-    request.rowCallback = loadtest::collectRows;
-    request.userData = reinterpret_cast<uintptr_t>(&image);
-    request.pageNumber = page;
-    EXPECT_EQ(fltLoad(&request), 1) << path << " page " << page;
-    return image.rows;
-}
-
 TEST(CorpusPixels, PagesLoadToLibtiffsSamples) {
     std::map<uint16_t, int> comparedByCompression;
     if (testsupport::corpusDirectory().empty()) GTEST_SKIP() << "corpus folder absent: " << PXTIF_CORPUS_DIR;
@@ -144,10 +131,11 @@ TEST(CorpusPixels, PagesLoadToLibtiffsSamples) {
                 }
                 if (k.photometric == PHOTOMETRIC_SEPARATED) cmykToRgb(&expected);
                 const KrnAccount before = krnTestAccount();
-                const Rows actual = filterRows(path, page, k.bitsPerSample * k.samples);
+                const loadtest::Loaded loaded = loadtest::loadFile(path, page, k.bitsPerSample * k.samples);
+                EXPECT_EQ(loaded.result, 1);
                 EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
                 EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);
-                EXPECT_EQ(actual, expected);
+                EXPECT_EQ(loaded.image.rows, expected);
                 ++compared;
                 ++comparedByCompression[k.compression];
             }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "load/load_test_host.h"
+#include "load/load_files.h"
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
@@ -100,18 +100,12 @@ TEST_P(FaxPagesThroughLoad, RowsEqualLibtiffs) {
     const std::string path = writeFaxPage(c, pageRows(c.width, pageHeight));
     const Rows expected = libtiffRows(path);
 
-    HostBitmap bitmap = loadtest::blankBitmap(1);
-    loadtest::CollectedImage image;
-    LoadBlock request{};
-    request.fileName = path.c_str();
-    request.bitmap = &bitmap;
-    request.rowCallback = loadtest::collectRows;
-    request.userData = reinterpret_cast<uintptr_t>(&image);
     const KrnAccount before = krnTestAccount();
-    ASSERT_EQ(fltLoad(&request), 1);
+    const loadtest::Loaded loaded = loadtest::loadFile(path, 1, 1);
+    ASSERT_EQ(loaded.result, 1);
     EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
     EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);
-    EXPECT_EQ(image.rows, expected);
+    EXPECT_EQ(loaded.image.rows, expected);
 }
 
 std::vector<FaxCase> allCases() {
