@@ -15,8 +15,14 @@ struct Sink {
     std::vector<uint8_t> pixels;
 };
 
+// The largest page, in pixels, this host takes on.
+constexpr int64_t largestPage = int64_t{1} << 22;
+
 int32_t acceptRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
     auto* sink = reinterpret_cast<Sink*>(userData);
+    // The load may reach another page than the one described (a later page whose strip tables do
+    // not decode gives the page before it): a host stops a page larger than it takes on.
+    if (int64_t{bitmap->width} * bitmap->height > largestPage) return 2;
     // Touch every byte the filter says it handed over, so that a short buffer shows.
     const int64_t bytes = rowCount == 1 ? bitmap->bytesPerLine : int64_t{rowCount} * bitmap->bytesPerLine;
     for (int64_t i = 0; i < bytes && i < int64_t{1} << 20; ++i) sink->pixels[static_cast<size_t>(i) % sink->pixels.size()] ^= rows[i];
@@ -51,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (described != 1 || page == INT32_MAX) continue;
 
         // Load only pages of a size a host would take on.
-        if (info.width <= 0 || info.height <= 0 || int64_t{info.width} * info.height > (int64_t{1} << 22)) continue;
+        if (info.width <= 0 || info.height <= 0 || int64_t{info.width} * info.height > largestPage) continue;
         HostBitmap bitmap{};
         bitmap.bitsPerPixel = info.bitsPerPixel == 12 ? 8 : info.bitsPerPixel;
         Sink sink{std::vector<uint8_t>(4096)};
