@@ -71,6 +71,32 @@ TEST_F(LoadDriver, LaterPageThatFailsToDecodeLoadsTheLastGoodPage) {
     EXPECT_EQ(loaded.image.rows, (Rows{{7, 8}}));
 }
 
+// A later page whose entries decode but whose strip table lies beyond the file: the information
+// query describes that page, so the load refuses it rather than hand over the page before it.
+TEST_F(LoadDriver, LaterPageWithUnreadableStripsIsRefusedNotReplaced) {
+    TiffBuilder builder;
+    loadtest::greyPage(builder, {{7, 8}});
+    loadtest::greyPage(builder, {{9, 9}, {9, 9}}).rawEntry(273, 4, 2, 0x7FFFFF00);
+    const std::string path = testsupport::writeTempFile("unreadable_second_strips.tif", builder.bytes());
+
+    ImageInfo info{};
+    InfoBlock query{};
+    query.fileHandle = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
+    query.info = &info;
+    query.pageNumber = 2;
+    ASSERT_EQ(fltInfo(&query), 1);
+    krnClose(query.fileHandle);
+    EXPECT_EQ(info.describedPage, 2);
+    EXPECT_EQ(info.height, 2);
+
+    const int64_t blocks = krnTestAccount().liveBlocks;
+    const Loaded loaded = loadFile(path, 2);
+    EXPECT_EQ(loaded.result, pxBadHeader);
+    EXPECT_TRUE(loaded.image.rows.empty());
+    EXPECT_EQ(krnTestAccount().liveBlocks, blocks);
+    EXPECT_EQ(loadFile(path, 1).image.rows, (Rows{{7, 8}}));
+}
+
 struct BitmapCase {
     const char* name;
     std::function<void(TiffBuilder&)> page;

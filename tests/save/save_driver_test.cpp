@@ -330,6 +330,7 @@ TEST(SaveDriver, LzwBufferHalvesWhileMemoryIsShort) {
     EXPECT_EQ(currentStreamContext()->bufferSize, 30720);
     EXPECT_EQ(savetest::loadedRows(path, 1, 8), host.rows);
 
+    krnTestReset();  // count the save's own allocations, not the load's
     krnTestFailCall(KrnCall::alloc, 3, true);
     host.releaseCalls = 0;
     EXPECT_EQ(savetest::saveImage(&host, path, 8, saveFormatLzw).result, pxNoMemory);

@@ -150,7 +150,7 @@ TEST_F(FaultSweep, FullPageWalk) {
                 plan(fault);
                 const int32_t result = walkToPage(file.handle(), &cursor, &directory, pageNumber, 1, &page);
                 krnTestReset();
-                EXPECT_TRUE(result == 1 || result == 0 || result == -1) << result;
+                EXPECT_TRUE(result == 1 || result == 0 || result == -1 || result == walkPageUnreadable) << result;
                 if (result == 1) {
                     ASSERT_NE(directory.stripOffsets, nullptr);
                     ASSERT_NE(directory.stripByteCounts, nullptr);

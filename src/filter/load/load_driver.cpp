@@ -80,7 +80,8 @@ int32_t fltLoad(LoadBlock* request) {
     StripTablesOwner tables{&directory};
     int32_t describedPage = 0;
     const int32_t walked = walkToPage(file.handle(), &cursor, &directory, request->pageNumber, 1, &describedPage);
-    if (walked == 0) return pxBadHeader;
+    // A page whose strip tables cannot be read is refused like an unreadable first directory.
+    if (walked == 0 || walked == walkPageUnreadable) return pxBadHeader;
     if (walked != 1) return walked;
 
     PageLoad page;

@@ -37,21 +37,25 @@ int32_t walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory,
     directory->fileSize = krnSeek(handle, 0, krnSeekEnd);
     krnSeek(handle, 0, krnSeekSet);
     if (!readHeader(handle, cursor)) return 0;
-    if (!decodeDirectory(handle, cursor, directory, fullMode)) return 0;
+    if (!decodeDirectory(handle, cursor, directory, 0)) return 0;
 
     VisitedDirectories visited;
     visitedAdd(&visited, cursor->directoryOffset);  // the first offset always fits the inline table
     int32_t page = 1;
     while (page < pageNumber) {
-        const int32_t step = stepToNextPage(handle, cursor, directory, fullMode, &visited);
-        if (step == noMemory) {
-            releaseStripTables(directory);
-            return -1;
-        }
+        const int32_t step = stepToNextPage(handle, cursor, directory, 0, &visited);
+        if (step == noMemory) return -1;
         if (step == chainEnded) break;
         ++page;
     }
     *describedPage = page;
+    if (fullMode == 0) return 1;
+
+    TiffCursor reached = *cursor;
+    if (!enterDirectory(handle, &reached, cursor->directoryOffset) ||
+        !decodeDirectory(handle, &reached, directory, fullMode)) {
+        return page == 1 ? 0 : walkPageUnreadable;
+    }
     return 1;
 }
 

@@ -3,8 +3,10 @@
 // last directory, so that they all agree on which page a file's n-th page is.
 //
 // The walk never loops: a link to a directory it has already reached ends the chain, like a link
-// of 0. When a later directory is reached but does not decode, the chain ends on the page before,
-// whose decoded record (strip tables included) is kept; the failed page leaves nothing allocated.
+// of 0. When a later directory is reached but does not decode, the chain ends on the page before.
+// The walk itself decodes directories in the header mode, whatever the caller asks for, so that the
+// load and the information query always agree on which page a file's n-th page is; in full mode
+// only the page reached is decoded again with its strip tables.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,12 @@
 //   1  the cursor and directory describe page *describedPage (pageNumber, or the last page when the
 //      chain ends before it); in full mode the caller owns the strip tables;
 //   0  the header or the first directory cannot be read;
-//  -1  no memory for the record of directories reached (only on chains of more than 64 pages).
-// On 0 and -1 the directory holds no tables.
+//  -1  no memory for the record of directories reached (only on chains of more than 64 pages);
+//  walkPageUnreadable (full mode only) a page after the first was reached, but its strip tables
+//      cannot be read: it is refused rather than replaced by another page.
+// On 0, -1 and walkPageUnreadable the directory holds no tables.
+constexpr int32_t walkPageUnreadable = -2;
+
 int32_t walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t pageNumber,
                    int32_t fullMode, int32_t* describedPage);
 
