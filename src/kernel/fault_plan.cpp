@@ -134,9 +134,9 @@ int32_t PXTIF_CALL krnTestCallCount(KrnCall kind) {
     return p.calls[index(kind)];
 }
 
-KrnAccount PXTIF_CALL krnTestAccount() {
-    return KrnAccount{liveBlocks.load(), openHandleCount.load(), badCloses.load(), paletteUpdates.load(),
-                      bitmapInits.load(), liveBytes.load(),       peakBytes.load(), liveThreadContexts.load()};
+void PXTIF_CALL krnTestReadAccount(KrnAccount* account) {
+    *account = KrnAccount{liveBlocks.load(), openHandleCount.load(), badCloses.load(), paletteUpdates.load(),
+                          bitmapInits.load(), liveBytes.load(),       peakBytes.load(), liveThreadContexts.load()};
 }
 
 void PXTIF_CALL krnTestResetPeak() { peakBytes.store(liveBytes.load()); }

@@ -32,6 +32,13 @@ struct KrnAccount {
     // thread the process starts gets one at thread attach, the system's own threads included.
     int64_t liveThreadContexts;
 };
-PXTIF_KERNEL_API KrnAccount PXTIF_CALL krnTestAccount();
+// Copies the account into *account (a record is not returned by value, so that the call is the
+// same on every platform's conventions).
+PXTIF_KERNEL_API void PXTIF_CALL krnTestReadAccount(KrnAccount* account);
+inline KrnAccount krnTestAccount() {
+    KrnAccount account{};
+    krnTestReadAccount(&account);
+    return account;
+}
 // Starts a new peak: peakBytes becomes the bytes held now.
 PXTIF_KERNEL_API void PXTIF_CALL krnTestResetPeak();
