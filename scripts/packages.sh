@@ -26,3 +26,5 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev)
 # What the whole test suite needs besides: GoogleTest, the libtiff peer and its tools, Pillow for
 # writing test inputs, and the 32-bit toolchain for the x86 build.
 TEST_PACKAGES=(googletest libgtest-dev libtiff-dev libtiff-tools python3 python3-pil g++-multilib)
+# What the benchmark programs need besides libtiff: Google Benchmark for the LZW decoder benchmark.
+BENCH_PACKAGES=(libbenchmark-dev)

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# The whole test suite: release build, the ASan + UBSan build, the TSan build, and the 32-bit x86
-# build of the libraries with their unit tests. Pass preset names to run only those
-# (release asan tsan x86 debug).
+# The whole test suite: release build, the ASan + UBSan build, the TSan build, the 32-bit x86
+# build of the libraries with their unit tests, and the build of the benchmark programs (bench:
+# built so that they keep compiling, never run here). Pass preset names to run only those
+# (release asan tsan x86 bench debug).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(release asan tsan x86)
+[ ${#presets[@]} -gt 0 ] || presets=(release asan tsan x86 bench)
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 4 ] || jobs=4
 
@@ -20,5 +21,7 @@ for preset in "${presets[@]}"; do
     echo "=== $preset ==="
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
+    # Benchmarks are timed by hand on a quiet machine, not by ctest.
+    if [ "$preset" = bench ]; then continue; fi
     ctest --preset "$preset" -j "$jobs" --timeout 600
 done

@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "compare/input_files.h"
 #include "compare/libtiff_side.h"
@@ -15,9 +16,20 @@ namespace {
 
 constexpr int32_t saveFormatUncompressed = 1;
 
+// A picture made on first use, so that a run of a few cases makes only what they need.
 struct Picture {
     const char* name;
-    const Image* image;
+    std::function<Image()> make;
+    CaseList* list;
+    const Image* made = nullptr;
+
+    const Image& image() {
+        if (made == nullptr) {
+            list->pictures.push_back(std::make_unique<Image>(make()));
+            made = list->pictures.back().get();
+        }
+        return *made;
+    }
 };
 
 struct Storage {
@@ -50,7 +62,8 @@ BenchCase walkCase(const std::string& name, const std::string& path, int32_t pag
 }
 
 // libtiff writes what our save wrote, in the same strips; both files must show the picture.
-BenchCase saveCase(const std::string& name, const Image& image, int32_t formatCode, const std::string& folder) {
+BenchCase saveCase(const std::string& name, const Image& image, int32_t formatCode, bool libtiffOneStrip,
+                   const std::string& folder) {
     const std::string ourPath = folder + "/saved-ours.tif";
     const std::string theirPath = folder + "/saved-libtiff.tif";
     auto layout = std::make_shared<SaveLayout>();
@@ -64,6 +77,7 @@ BenchCase saveCase(const std::string& name, const Image& image, int32_t formatCo
         const Outcome saved = saveOurs(ourPath, image, formatCode);
         if (!saved.ok) return "ours: " + saved.failure;
         if (!layoutOf(ourPath, layout.get())) return "libtiff cannot read our saved file";
+        if (libtiffOneStrip) layout->rowsPerStrip = uint32_t(image.height);
         return {};
     };
     c.checkOutputs = [=, &image]() -> std::string {
@@ -78,33 +92,45 @@ BenchCase saveCase(const std::string& name, const Image& image, int32_t formatCo
     return c;
 }
 
-void addLoads(CaseList& list, const Picture& picture, const std::vector<Storage>& storages, const std::string& folder,
+void addLoads(CaseList& list, Picture& picture, const std::vector<Storage>& storages, const std::string& folder,
               const std::string& only) {
     for (const Storage& storage : storages) {
         const std::string name = std::string("load ") + picture.name + " " + storage.name;
         if (!wanted(name, only)) continue;
         const std::string path = folder + "/" + picture.name + "-" + std::to_string(list.cases.size()) + ".tif";
-        if (!writeStored(path, *picture.image, storage.layout)) {
+        const Image& image = picture.image();
+        if (!writeStored(path, image, storage.layout)) {
             list.skipped.push_back(name + ": libtiff could not write the input");
             continue;
         }
-        list.cases.push_back(loadCase(name, path, picture.image->bitsPerPixel, picture.image->bytes()));
+        list.cases.push_back(loadCase(name, path, image.bitsPerPixel, image.bytes()));
     }
 }
 
-const Image* keep(CaseList& list, Image image) {
-    list.pictures.push_back(std::make_unique<Image>(std::move(image)));
-    return list.pictures.back().get();
+struct SaveWay {
+    const char* name;
+    int32_t formatCode;
+    bool libtiffOneStrip = false;
+};
+
+void addSaves(CaseList& list, Picture& picture, const std::vector<SaveWay>& ways, const std::string& folder,
+              const std::string& only) {
+    for (const SaveWay& way : ways) {
+        const std::string name = std::string("save ") + picture.name + " " + way.name;
+        if (wanted(name, only))
+            list.cases.push_back(saveCase(name, picture.image(), way.formatCode, way.libtiffOneStrip, folder));
+    }
 }
 
 }  // namespace
 
 CaseList generatedCases(const std::string& folder, const Sizes& sizes, const std::string& only) {
     CaseList list;
-    const Picture photos[] = {{"rgb", keep(list, photograph(sizes.photoWidth, sizes.photoHeight, 24))},
-                              {"grey", keep(list, photograph(sizes.photoWidth, sizes.photoHeight, 8))}};
-    const Picture pages[] = {{"text", keep(list, textPage(sizes.pageWidth, sizes.pageHeight))},
-                             {"dithered", keep(list, ditheredPage(sizes.pageWidth, sizes.pageHeight))}};
+    const Sizes z = sizes;
+    Picture photos[] = {{"rgb", [z] { return photograph(z.photoWidth, z.photoHeight, 24); }, &list},
+                        {"grey", [z] { return photograph(z.photoWidth, z.photoHeight, 8); }, &list}};
+    Picture pages[] = {{"text", [z] { return textPage(z.pageWidth, z.pageHeight); }, &list},
+                       {"dithered", [z] { return ditheredPage(z.pageWidth, z.pageHeight); }, &list}};
 
     const std::vector<Storage> photoStorages = {
         {"none strips-64", {COMPRESSION_NONE, 1, 64}},
@@ -126,25 +152,20 @@ CaseList generatedCases(const std::string& folder, const Sizes& sizes, const std
         {"g4", {COMPRESSION_CCITTFAX4}},
         {"packbits strips-64", {COMPRESSION_PACKBITS, 1, 64}},
     };
-    for (const Picture& p : photos) addLoads(list, p, photoStorages, folder, only);
-    for (const Picture& p : pages) addLoads(list, p, pageStorages, folder, only);
+    for (Picture& p : photos) addLoads(list, p, photoStorages, folder, only);
+    for (Picture& p : pages) addLoads(list, p, pageStorages, folder, only);
 
-    struct SaveWay {
-        const char* name;
-        int32_t formatCode;
-    };
-    const SaveWay photoSaves[] = {{"none", saveFormatUncompressed}, {"lzw", saveFormatLzw}};
-    const SaveWay pageSaves[] = {{"none", saveFormatUncompressed}, {"mh", saveFormatModifiedHuffman},
-                                 {"g3-1d", saveFormatGroup3OneD},    {"g3-2d", saveFormatGroup3TwoD},
-                                 {"g4", saveFormatGroup4}};
-    for (const Picture& p : photos)
-        for (const SaveWay& way : photoSaves)
-            if (const std::string name = std::string("save ") + p.name + " " + way.name; wanted(name, only))
-                list.cases.push_back(saveCase(name, *p.image, way.formatCode, folder));
-    for (const Picture& p : pages)
-        for (const SaveWay& way : pageSaves)
-            if (const std::string name = std::string("save ") + p.name + " " + way.name; wanted(name, only))
-                list.cases.push_back(saveCase(name, *p.image, way.formatCode, folder));
+    // libtiff stores a save in the strips ours chose, so that both do the same work; our Modified
+    // Huffman pages have a strip a row, so those are also given with libtiff's page in one strip.
+    const std::vector<SaveWay> photoSaves = {{"none", saveFormatUncompressed}, {"lzw", saveFormatLzw}};
+    const std::vector<SaveWay> pageSaves = {{"none", saveFormatUncompressed},
+                                            {"mh", saveFormatModifiedHuffman},
+                                            {"mh libtiff-one-strip", saveFormatModifiedHuffman, true},
+                                            {"g3-1d", saveFormatGroup3OneD},
+                                            {"g3-2d", saveFormatGroup3TwoD},
+                                            {"g4", saveFormatGroup4}};
+    for (Picture& p : photos) addSaves(list, p, photoSaves, folder, only);
+    for (Picture& p : pages) addSaves(list, p, pageSaves, folder, only);
 
     const std::string walk = "info of page " + std::to_string(sizes.pages) + " of " + std::to_string(sizes.pages);
     if (wanted(walk, only)) {

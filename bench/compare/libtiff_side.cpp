@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "compare/libtiff_writing.h"
 #include "compare/row_digest.h"
 
 namespace compare {
@@ -109,29 +110,13 @@ Outcome saveLibtiff(const std::string& path, const Image& image, const SaveLayou
     TiffFile tif(TIFFOpen(path.c_str(), "w"));
     if (tif == nullptr) return failed("TIFFOpen failed");
     TIFF* t = tif.get();
-    const bool rgb = image.bitsPerPixel == 24;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(image.bitsPerPixel == 1 ? 1 : 8));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(rgb ? 3 : 1));
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
-                 rgb ? PHOTOMETRIC_RGB : image.bitsPerPixel == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, layout.compression);
-    TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
-    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip);
+    setPageFields(t, image, layout.compression);
     if (layout.compression == COMPRESSION_CCITTFAX3) {
         TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, layout.t4Options);
         // Our Group 3 strips end with the last row's codes: the row count ends the page, no RTC.
         TIFFSetField(t, TIFFTAG_FAXMODE, FAXMODE_NORTC);
     }
-    for (uint32_t top = 0, s = 0; top < uint32_t(image.height); top += layout.rowsPerStrip, ++s) {
-        const uint32_t rows = std::min(layout.rowsPerStrip, uint32_t(image.height) - top);
-        if (TIFFWriteEncodedStrip(t, s, const_cast<uint8_t*>(image.row(int32_t(top))), tmsize_t(rows * image.rowBytes)) < 0)
-            return failed("TIFFWriteEncodedStrip failed on strip " + std::to_string(s));
-    }
+    if (!writeStrips(t, image, layout.rowsPerStrip)) return failed("TIFFWriteEncodedStrip failed");
     return succeeded(0);
 }
 
