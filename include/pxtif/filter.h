@@ -30,6 +30,9 @@ enum PxResult : int32_t {
     pxUnsupportedCompression = -15,
     pxUnsupportedDepth = -27,
     pxBadDimensions = -28,  // fltSave: a width or height of 0, negative, or too large to store
+    pxUnsupportedSampleFormat = -29,  // fltLoad: the samples are signed integers or floating point
+    pxUnsupportedSamples = -30,       // fltLoad: the samples of a pixel (grey with alpha, ...) have no host form
+    pxUnsupportedColourSpace = -31,   // fltLoad: a PhotometricInterpretation the filter does not convert
     pxLzwStringTooLong = -77,
 };
 

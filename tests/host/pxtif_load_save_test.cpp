@@ -185,7 +185,7 @@ testsupport::Bytes fourBitPalettePage() {
 }
 testsupport::Bytes sixteenBitPage() {
     testsupport::TiffBuilder tiff;
-    tiff.page().image(2, 1, 16).strips({{0x00, 0x7C, 0xE0, 0x03}});
+    tiff.page().image(2, 1, 16).shorts(262, {2}).strips({{0x00, 0x7C, 0xE0, 0x03}});
     return tiff.bytes();
 }
 testsupport::Bytes twelveBitPage() {

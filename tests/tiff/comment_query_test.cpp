@@ -177,7 +177,7 @@ Bytes truncatedEntries() {
 
 Bytes textOffsetBeyondTheSignedRange() {
     TiffBuilder b('I');
-    b.page().rawEntry(315, 2, 4, 0x80000004u);
+    b.page().rawEntry(315, 2, 5, 0x80000004u);
     return b.bytes();
 }
 
@@ -189,7 +189,7 @@ Bytes textLengthBeyondTheSignedRange() {
 
 Bytes textBeyondTheFile() {
     TiffBuilder b('I');
-    b.page().rawEntry(315, 2, 4, 5000);
+    b.page().rawEntry(315, 2, 5, 5000);
     return b.bytes();
 }
 
