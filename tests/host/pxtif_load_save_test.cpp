@@ -389,10 +389,11 @@ TEST_F(PxtifSaveTags, OptionsReachTheDirectory) {
     const std::vector<TagCase> cases = {
         {"DefaultResolutionComesFromPhys", "", "tags[282] == 300 and tags[283] == 300 and tags[255] == 1"},
         {"DpiOverridesPhys", "--dpi 150", "tags[282] == 150 and tags[283] == 150"},
-        // Texts of at most four bytes (with their zero) are stored out of line, where TIFF readers
-        // look for them in the entry itself; these are longer.
         {"CommentsAreStoredWhole", "--comment artist=Ada\\ L. --comment software=pxtif --comment 3=a\\ page",
          "tags[315] == 'Ada L.' and tags[305] == 'pxtif' and tags[270] == 'a page'"},
+        // Texts of at most four bytes with their zero lie in the entry, where readers look for them.
+        {"ShortCommentsLieInTheEntry", "--comment model=X1 --comment make=abc --comment pagename=Q --comment host=",
+         "tags[272] == 'X1' and tags[271] == 'abc' and tags[285] == 'Q' and tags[316] == ''"},
         {"NoSubfileType", "--no-subfile-type", "255 not in tags"},
     };
     for (const TagCase& c : cases) {
