@@ -18,7 +18,7 @@ uint32_t pixelAt(const uint8_t* row, int32_t x, int32_t bits) {
         default: {
             const int32_t bytes = bits / 8;
             uint32_t value = 0;
-            for (int32_t b = 0; b < bytes; ++b) value |= uint32_t{row[static_cast<size_t>(x) * bytes + b]} << (8 * b);
+            for (int32_t b = 0; b < bytes; ++b) value |= uint32_t{row[static_cast<int64_t>(x) * bytes + b]} << (8 * b);
             return value;
         }
     }
@@ -38,7 +38,7 @@ void putPixel(uint8_t* row, int32_t x, int32_t bits, uint32_t value) {
         }
         default: {
             const int32_t bytes = bits / 8;
-            for (int32_t b = 0; b < bytes; ++b) row[static_cast<size_t>(x) * bytes + b] = static_cast<uint8_t>(value >> (8 * b));
+            for (int32_t b = 0; b < bytes; ++b) row[static_cast<int64_t>(x) * bytes + b] = static_cast<uint8_t>(value >> (8 * b));
             break;
         }
     }
