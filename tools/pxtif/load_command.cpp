@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "host/host_bitmap.h"
 #include "host/image_writer.h"
+#include "host/page_orientation.h"
 #include "options.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
@@ -72,6 +73,7 @@ int runLoad(const Arguments& arguments) {
         return 2;
     }
     if (result != 1) return reportResult(file, result);
+    pxhost::orientPage(page, pxhost::pageOrientation(file, pageNumber));
     if (pxhost::writePageFile(page, output, kind, &problem) != 1) {
         std::fprintf(stderr, "pxtif: %s: %s\n", output.c_str(), problem.c_str());
         return 2;
