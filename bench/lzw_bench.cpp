@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/lzw/lzw_decoder.h"
-#include "filter/lzw/predictor_undo.h"
+#include "lzw/lzw_decoder.h"
+#include "lzw/predictor_undo.h"
 #include "pxtif/kernel.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "fax/fax_bit_reader.h"
+#include "fax_bit_reader.h"
 
-#include "fax/fax_bit_order.h"
+#include "bit_reversal.h"
 #include "pxtif/kernel.h"
 
 namespace pxfax {
@@ -29,7 +29,7 @@ void faxRefillSlow(FaxBitReader* reader) {
             const int32_t loaded = got < want ? got : want;
             reader->bytesLeft -= loaded;
             if (loaded < want) reader->bytesLeft = 0;  // the file ended early
-            if (reader->reversed) reverseBitOrder(reader->buffer, loaded);
+            if (reader->reversed) pxcommon::reverseBitOrder(reader->buffer, loaded);
             reader->next = reader->buffer;
             reader->end = reader->buffer + loaded;
         }

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/t4/t4_codes.h"
+#include "t4_codes.h"
 
 namespace pxfax {
 
@@ -33,12 +33,12 @@ struct FaxRunTable {
     std::array<FaxRunEntry, (1 << FirstBits) + 16 * (1 << SecondBits)> entries;
 };
 
-constexpr bool usesColour(pxtif::T4Colour codeColour, pxtif::T4Colour colour) {
-    return codeColour == colour || codeColour == pxtif::T4Colour::both;
+constexpr bool usesColour(pxcommon::T4Colour codeColour, pxcommon::T4Colour colour) {
+    return codeColour == colour || codeColour == pxcommon::T4Colour::both;
 }
 
 template <int FirstBits, int SecondBits>
-constexpr FaxRunTable<FirstBits, SecondBits> makeRunTable(pxtif::T4Colour colour) {
+constexpr FaxRunTable<FirstBits, SecondBits> makeRunTable(pxcommon::T4Colour colour) {
     FaxRunTable<FirstBits, SecondBits> table{};
     constexpr int total = FirstBits + SecondBits;
     int nextBlock = 1 << FirstBits;
@@ -63,17 +63,17 @@ constexpr FaxRunTable<FirstBits, SecondBits> makeRunTable(pxtif::T4Colour colour
                 value, static_cast<uint8_t>(length), kind};
         }
     };
-    for (const pxtif::T4RunCode& code : pxtif::t4RunCodes) {
+    for (const pxcommon::T4RunCode& code : pxcommon::t4RunCodes) {
         if (!usesColour(code.colour, colour)) continue;
         place(code.bits, code.length, code.run, code.run < 64 ? faxCodeTerminating : faxCodeMakeUp);
     }
-    place(pxtif::t4EolBits, pxtif::t4EolLength, 0, faxCodeEol);
+    place(pxcommon::t4EolBits, pxcommon::t4EolLength, 0, faxCodeEol);
     return table;
 }
 
 // White codes are 4 to 12 bits, black codes 2 to 13 bits.
-inline constexpr auto whiteRunTable = makeRunTable<9, 3>(pxtif::T4Colour::white);
-inline constexpr auto blackRunTable = makeRunTable<8, 5>(pxtif::T4Colour::black);
+inline constexpr auto whiteRunTable = makeRunTable<9, 3>(pxcommon::T4Colour::white);
+inline constexpr auto blackRunTable = makeRunTable<8, 5>(pxcommon::T4Colour::black);
 
 enum FaxModeKind : uint8_t {
     faxModeInvalid = 0,
@@ -94,16 +94,16 @@ constexpr int faxModeBits = 7;
 
 constexpr std::array<FaxModeEntry, 1 << faxModeBits> makeModeTable() {
     std::array<FaxModeEntry, 1 << faxModeBits> table{};
-    for (const pxtif::T4ModeCode& code : pxtif::t4ModeCodes) {
+    for (const pxcommon::T4ModeCode& code : pxcommon::t4ModeCodes) {
         if (code.length > faxModeBits) continue;  // EOL: found through the seven zeros below
         FaxModeEntry entry{faxModeInvalid, code.length, 0};
         switch (code.mode) {
-            case pxtif::T4Mode::pass: entry.kind = faxModePass; break;
-            case pxtif::T4Mode::horizontal: entry.kind = faxModeHorizontal; break;
-            case pxtif::T4Mode::extension: entry.kind = faxModeExtension; break;
+            case pxcommon::T4Mode::pass: entry.kind = faxModePass; break;
+            case pxcommon::T4Mode::horizontal: entry.kind = faxModeHorizontal; break;
+            case pxcommon::T4Mode::extension: entry.kind = faxModeExtension; break;
             default:
                 entry.kind = faxModeVertical;
-                entry.offset = static_cast<int8_t>(static_cast<int>(code.mode) - static_cast<int>(pxtif::T4Mode::vertical0));
+                entry.offset = static_cast<int8_t>(static_cast<int>(code.mode) - static_cast<int>(pxcommon::T4Mode::vertical0));
                 break;
         }
         const int spread = 1 << (faxModeBits - code.length);

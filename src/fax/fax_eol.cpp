@@ -1,4 +1,4 @@
-#include "fax/fax_eol.h"
+#include "fax_eol.h"
 
 namespace pxfax {
 namespace {

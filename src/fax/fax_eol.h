@@ -3,7 +3,7 @@
 // be an EOL.
 #pragma once
 
-#include "fax/fax_bit_reader.h"
+#include "fax_bit_reader.h"
 
 namespace pxfax {
 

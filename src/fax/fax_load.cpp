@@ -2,17 +2,16 @@
 // at a time when the strips are as wide as the bitmap, else in bands assembled from tiles.
 #include <cstring>
 
-#include "fax/fax_row_render.h"
-#include "fax/fax_strip_decoder.h"
-#include "filter/common/checked_math.h"
-#include "filter/common/kernel_guards.h"
+#include "fax_row_render.h"
+#include "fax_strip_decoder.h"
+#include "checked_math.h"
+#include "kernel_guards.h"
 #include "pxtif/fax.h"
 #include "pxtif/kernel.h"
 
 namespace {
 
 using pxfax::FaxStripDecoder;
-using pxtif::KrnBlock;
 
 // The input buffer never grows past this, however large a strip is.
 constexpr int32_t inputBufferLimit = 65536;
@@ -81,8 +80,8 @@ int32_t deliverTiles(StripCursor* cursor, FaxStripDecoder* decoder, uint8_t* row
     const int32_t tilesAcross = static_cast<int32_t>((int64_t{bitmap->width} + tileWidth - 1) / tileWidth);
     const int32_t bufferRows = tileRows < height ? tileRows : height;
     int32_t bandBytes = 0;
-    if (!pxtif::checkedMul(bytesPerLine, bufferRows, &bandBytes)) return pxNoMemory;
-    KrnBlock band(bandBytes);
+    if (!pxcommon::checkedMul(bytesPerLine, bufferRows, &bandBytes)) return pxNoMemory;
+    pxcommon::KrnBlock band(bandBytes);
     if (!band) return pxNoMemory;
     const int32_t white = decoder->blankIsBlack ? 0xFF : 0x00;
 
@@ -130,10 +129,10 @@ int32_t PXTIF_CALL faxLoad(LoadBlock* /*request*/, int32_t fileHandle, const Fax
     const int32_t changeCapacity = width + 2;
     const int32_t changeBytes = pxfax::faxChangeEntries(width) * static_cast<int32_t>(sizeof(int32_t));
     const int32_t inputBytes = fileSize < inputBufferLimit ? (fileSize > 16 ? fileSize : 16) : inputBufferLimit;
-    KrnBlock changesA(changeBytes);
-    KrnBlock changesB(changeBytes);
-    KrnBlock row((width + 7) / 8 + 8);
-    KrnBlock input(inputBytes);
+    pxcommon::KrnBlock changesA(changeBytes);
+    pxcommon::KrnBlock changesB(changeBytes);
+    pxcommon::KrnBlock row((width + 7) / 8 + 8);
+    pxcommon::KrnBlock input(inputBytes);
     if (!changesA || !changesB || !row || !input) return pxNoMemory;
 
     FaxStripDecoder decoder{};

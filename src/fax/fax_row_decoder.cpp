@@ -1,6 +1,6 @@
-#include "fax/fax_row_decoder.h"
+#include "fax_row_decoder.h"
 
-#include "fax/fax_code_tables.h"
+#include "fax_code_tables.h"
 
 namespace pxfax {
 namespace {
@@ -37,7 +37,7 @@ inline int32_t decodeRun(FaxBitReader& reader, const Table& table, int32_t limit
 }
 
 inline int32_t decodeRunOfColour(FaxBitReader& reader, int32_t colour, int32_t limit, int32_t* run) {
-    limit += pxtif::t4LargestMakeUp;
+    limit += pxcommon::t4LargestMakeUp;
     return colour == 0 ? decodeRun(reader, whiteRunTable, limit, run) : decodeRun(reader, blackRunTable, limit, run);
 }
 
@@ -125,8 +125,8 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
             // A pass lets a0's colour run on to below b2.
             a0 = b2;
             faxStepB1AfterPass(reference, b1Index, a0, width);
-        } else if (mode.kind == faxModeZeros && faxPeek(reader, pxtif::t4EolLength) == pxtif::t4EolBits) {
-            faxConsume(reader, pxtif::t4EolLength);
+        } else if (mode.kind == faxModeZeros && faxPeek(reader, pxcommon::t4EolLength) == pxcommon::t4EolBits) {
+            faxConsume(reader, pxcommon::t4EolLength);
             status = faxRowEol;
             break;
         } else {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "fax/fax_bit_reader.h"
-#include "fax/fax_changes.h"
+#include "fax_bit_reader.h"
+#include "fax_changes.h"
 
 namespace pxfax {
 

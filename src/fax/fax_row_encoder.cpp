@@ -1,35 +1,35 @@
-#include "fax/fax_row_encoder.h"
+#include "fax_row_encoder.h"
 
-#include "filter/t4/t4_codes.h"
+#include "t4_codes.h"
 
 namespace pxfax {
 namespace {
 
-inline void putCode(FaxBitWriter& writer, const pxtif::T4RunCode& code) {
+inline void putCode(FaxBitWriter& writer, const pxcommon::T4RunCode& code) {
     faxPutBits(writer, code.bits, code.length);
 }
 
-inline void putMode(FaxBitWriter& writer, pxtif::T4Mode mode) {
-    const pxtif::T4ModeCode& code = pxtif::t4ModeCode(mode);
+inline void putMode(FaxBitWriter& writer, pxcommon::T4Mode mode) {
+    const pxcommon::T4ModeCode& code = pxcommon::t4ModeCode(mode);
     faxPutBits(writer, code.bits, code.length);
 }
 
 // Runs longer than the largest make-up code take several make-up codes of 2560 first.
 inline void putRun(FaxBitWriter& writer, bool black, int32_t run) {
-    while (run > pxtif::t4LargestMakeUp) {
-        putCode(writer, pxtif::t4MakeUpCode(black, pxtif::t4LargestMakeUp));
-        run -= pxtif::t4LargestMakeUp;
+    while (run > pxcommon::t4LargestMakeUp) {
+        putCode(writer, pxcommon::t4MakeUpCode(black, pxcommon::t4LargestMakeUp));
+        run -= pxcommon::t4LargestMakeUp;
     }
     if (run >= 64) {
-        putCode(writer, pxtif::t4MakeUpCode(black, run & ~63));
+        putCode(writer, pxcommon::t4MakeUpCode(black, run & ~63));
         run &= 63;
     }
-    putCode(writer, pxtif::t4TerminatingCode(black, run));
+    putCode(writer, pxcommon::t4TerminatingCode(black, run));
 }
 
 }  // namespace
 
-void faxPutEol(FaxBitWriter& writer) { faxPutBits(writer, pxtif::t4EolBits, pxtif::t4EolLength); }
+void faxPutEol(FaxBitWriter& writer) { faxPutBits(writer, pxcommon::t4EolBits, pxcommon::t4EolLength); }
 
 void faxEncodeOneDRow(FaxBitWriter& writer, const FaxChanges& row, int32_t width) {
     int32_t previous = 0;
@@ -54,18 +54,18 @@ void faxEncodeTwoDRow(FaxBitWriter& writer, const FaxChanges& row, const FaxChan
         const int32_t b1 = ref[b1Index];
         const int32_t b2 = ref[b1Index + 1];
         if (b2 < a1) {
-            putMode(writer, pxtif::T4Mode::pass);
+            putMode(writer, pxcommon::T4Mode::pass);
             a0 = b2;
             faxStepB1AfterPass(reference, b1Index, a0, width);
         } else if (a1 - b1 >= -3 && a1 - b1 <= 3) {
-            putMode(writer, pxtif::t4VerticalMode(a1 - b1));
+            putMode(writer, pxcommon::t4VerticalMode(a1 - b1));
             a0 = a1;
             colour ^= 1;
             ++a1Index;
             faxStepB1AfterVertical(reference, b1Index, a1 - b1, a1, width);
         } else {
             const int32_t a2 = coding[a1Index + 1];
-            putMode(writer, pxtif::T4Mode::horizontal);
+            putMode(writer, pxcommon::T4Mode::horizontal);
             putRun(writer, colour != 0, a1 - (a0 < 0 ? 0 : a0));
             putRun(writer, colour == 0, a2 - a1);
             a0 = a2;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "fax/fax_bit_writer.h"
-#include "fax/fax_changes.h"
+#include "fax_bit_writer.h"
+#include "fax_changes.h"
 
 namespace pxfax {
 

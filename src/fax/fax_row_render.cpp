@@ -1,4 +1,4 @@
-#include "fax/fax_row_render.h"
+#include "fax_row_render.h"
 
 #include <cstring>
 

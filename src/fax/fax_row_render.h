@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "fax/fax_row_decoder.h"
+#include "fax_row_decoder.h"
 
 namespace pxfax {
 

@@ -1,4 +1,4 @@
-#include "fax/fax_row_scan.h"
+#include "fax_row_scan.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "fax/fax_changes.h"
+#include "fax_changes.h"
 
 namespace pxfax {
 

@@ -1,10 +1,10 @@
 // faxSave: codes the host's rows as one Group 3 or Group 4 strip at the current file position.
 #include <cstring>
 
-#include "fax/fax_bit_order.h"
-#include "fax/fax_row_encoder.h"
-#include "fax/fax_row_scan.h"
-#include "filter/common/kernel_guards.h"
+#include "bit_reversal.h"
+#include "fax_row_encoder.h"
+#include "fax_row_scan.h"
+#include "kernel_guards.h"
 #include "pxtif/fax.h"
 #include "pxtif/kernel.h"
 
@@ -12,7 +12,6 @@ namespace {
 
 using pxfax::FaxBitWriter;
 using pxfax::FaxChanges;
-using pxtif::KrnBlock;
 
 // Coded bytes gathered before they go to the file.
 constexpr int32_t outputChunk = 32768;
@@ -41,7 +40,7 @@ int32_t drain(FaxOutput* output) {
     FaxBitWriter& writer = output->writer;
     const int32_t count = static_cast<int32_t>(writer.next - writer.begin);
     if (count == 0) return pxOk;
-    if (output->reversed) pxfax::reverseBitOrder(writer.begin, count);
+    if (output->reversed) pxcommon::reverseBitOrder(writer.begin, count);
     if (krnWrite(output->fileHandle, writer.begin, count) != count) return pxShortWrite;
     if (output->written > UINT32_MAX - static_cast<uint32_t>(count)) return pxShortWrite;
     output->written += static_cast<uint32_t>(count);
@@ -83,10 +82,10 @@ int32_t PXTIF_CALL faxSave(SaveBlock* request, int32_t fileHandle, HostBitmap* s
 
     const int32_t changeBytes = pxfax::faxChangeEntries(width) * static_cast<int32_t>(sizeof(int32_t));
     const int32_t outputBytes = outputChunk + pxfax::faxRowBound(width);
-    KrnBlock scan(pxfax::faxScanBytes(width));
-    KrnBlock changesA(changeBytes);
-    KrnBlock changesB(changeBytes);
-    KrnBlock outputBlock(outputBytes);
+    pxcommon::KrnBlock scan(pxfax::faxScanBytes(width));
+    pxcommon::KrnBlock changesA(changeBytes);
+    pxcommon::KrnBlock changesB(changeBytes);
+    pxcommon::KrnBlock outputBlock(outputBytes);
     if (!scan || !changesA || !changesB || !outputBlock) return pxNoMemory;
 
     FaxChanges current{changesA.get<int32_t>(), 0, width + 2, 0};

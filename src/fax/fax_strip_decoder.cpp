@@ -1,6 +1,6 @@
-#include "fax/fax_strip_decoder.h"
+#include "fax_strip_decoder.h"
 
-#include "fax/fax_eol.h"
+#include "fax_eol.h"
 #include "pxtif/fax.h"
 
 namespace pxfax {

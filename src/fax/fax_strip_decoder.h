@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "fax/fax_bit_reader.h"
-#include "fax/fax_row_decoder.h"
+#include "fax_bit_reader.h"
+#include "fax_row_decoder.h"
 
 namespace pxfax {
 

@@ -1,8 +1,8 @@
-#include "host/colour_quantiser.h"
+#include "colour_quantiser.h"
 
 #include <algorithm>
 
-#include "host/colour_summary.h"
+#include "colour_summary.h"
 
 namespace pxhost {
 

@@ -1,4 +1,4 @@
-#include "host/colour_summary.h"
+#include "colour_summary.h"
 
 #include <algorithm>
 

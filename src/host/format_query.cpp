@@ -1,4 +1,4 @@
-#include "host/format_query.h"
+#include "format_query.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "host/host_bitmap.h"
+#include "host_bitmap.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "host/colour_summary.h"
+#include "colour_summary.h"
 
 namespace pxhost {
 

@@ -1,6 +1,6 @@
-#include "host/host_image.h"
+#include "host_image.h"
 
-#include "host/colour_summary.h"
+#include "colour_summary.h"
 
 namespace pxhost {
 

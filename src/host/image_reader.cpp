@@ -1,4 +1,4 @@
-#include "host/image_reader.h"
+#include "image_reader.h"
 
 #include <cstdio>
 

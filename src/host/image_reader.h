@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_image.h"
+#include "host_image.h"
 
 namespace pxhost {
 

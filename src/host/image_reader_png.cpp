@@ -6,9 +6,9 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include "host/colour_summary.h"
-#include "host/image_reader.h"
-#include "host/png_messages.h"
+#include "colour_summary.h"
+#include "image_reader.h"
+#include "png_messages.h"
 
 namespace pxhost {
 

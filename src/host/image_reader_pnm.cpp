@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "host/colour_summary.h"
-#include "host/image_reader.h"
+#include "colour_summary.h"
+#include "image_reader.h"
 
 namespace pxhost {
 

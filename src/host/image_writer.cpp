@@ -1,4 +1,4 @@
-#include "host/image_writer.h"
+#include "image_writer.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/colour_summary.h"
-#include "host/host_bitmap.h"
-#include "host/palette_lookup.h"
+#include "colour_summary.h"
+#include "host_bitmap.h"
+#include "palette_lookup.h"
 
 namespace pxhost {
 

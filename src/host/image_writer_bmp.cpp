@@ -1,6 +1,6 @@
 // BMP output: a palette bitmap of 1, 4 or 8 bits when the page has at most 256 colours, otherwise
 // 24 bits (blue, green, red). Rows are stored bottom row first and padded to 4 bytes, as BMP wants.
-#include "host/image_writer.h"
+#include "image_writer.h"
 
 namespace pxhost {
 

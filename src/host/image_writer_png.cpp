@@ -5,8 +5,8 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include "host/image_writer.h"
-#include "host/png_messages.h"
+#include "image_writer.h"
+#include "png_messages.h"
 
 namespace pxhost {
 

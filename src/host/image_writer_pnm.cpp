@@ -2,7 +2,7 @@
 // three that holds the page; ".ppm" is always P6; ".pgm" and ".pbm" refuse pages they cannot hold.
 #include <string>
 
-#include "host/image_writer.h"
+#include "image_writer.h"
 
 namespace pxhost {
 

@@ -1,11 +1,8 @@
-#include "host/page_orientation.h"
+#include "page_orientation.h"
 
 #include <vector>
 
-#include "filter/tiff/page_walk.h"
-#include "filter/tiff/tiff_cursor.h"
-#include "filter/tiff/tiff_directory.h"
-#include "pxtif/kernel.h"
+#include "stored_orientation.h"
 
 namespace pxhost {
 
@@ -47,15 +44,7 @@ void putPixel(uint8_t* row, int32_t x, int32_t bits, uint32_t value) {
 }  // namespace
 
 uint32_t pageOrientation(const std::string& file, int32_t pageNumber) {
-    const int32_t handle = krnOpen(file.c_str(), krnOpenForReading, krnModeRead);
-    if (handle < 0) return 1;
-    TiffCursor cursor{};
-    TiffDirectory directory{};
-    int32_t described = 0;
-    const int32_t walked = walkToPage(handle, &cursor, &directory, pageNumber, 0, &described);
-    krnClose(handle);
-    if (walked != 1 || directory.orientation < 1 || directory.orientation > 8) return 1;
-    return directory.orientation;
+    return pxtif::storedOrientation(file.c_str(), pageNumber);
 }
 
 void orientPage(PageBitmap& page, uint32_t orientation) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_bitmap.h"
+#include "host_bitmap.h"
 
 namespace pxhost {
 

@@ -1,4 +1,4 @@
-#include "host/palette_lookup.h"
+#include "palette_lookup.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // For a build without libpng (the Windows cross build has none): PNG files are refused with a
 // message that says so, and PNM and BMP serve instead.
-#include "host/image_reader.h"
-#include "host/image_writer.h"
+#include "image_reader.h"
+#include "image_writer.h"
 
 namespace pxhost {
 

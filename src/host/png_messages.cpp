@@ -1,4 +1,4 @@
-#include "host/png_messages.h"
+#include "png_messages.h"
 
 #include <cstdio>
 

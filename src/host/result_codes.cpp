@@ -1,4 +1,4 @@
-#include "host/result_codes.h"
+#include "result_codes.h"
 
 namespace pxhost {
 

@@ -1,13 +1,13 @@
-#include "host/save_source.h"
+#include "save_source.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "host/colour_quantiser.h"
-#include "host/colour_summary.h"
-#include "host/palette_lookup.h"
+#include "colour_quantiser.h"
+#include "colour_summary.h"
+#include "palette_lookup.h"
 #include "pxtif/kernel.h"
 
 namespace pxhost {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/host_image.h"
+#include "host_image.h"
 #include "pxtif/filter.h"
 
 namespace pxhost {

@@ -1,4 +1,4 @@
-#include "kernel/fault_plan.h"
+#include "fault_plan.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,7 +1,7 @@
 // Bitmap set-up: the geometry of a host bitmap, rows padded to a multiple of 4 bytes.
 #include <cstdint>
 
-#include "kernel/fault_plan.h"
+#include "fault_plan.h"
 #include "pxtif/kernel.h"
 
 int32_t PXTIF_CALL krnInitBitmap(HostBitmap* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel) {

@@ -3,8 +3,8 @@
 // result.
 #include <climits>
 
-#include "kernel/fault_plan.h"
-#include "kernel/platform_files.h"
+#include "fault_plan.h"
+#include "platform_files.h"
 
 using pxkrn::callFails;
 using pxkrn::SeekFrom;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "kernel/fault_plan.h"
+#include "fault_plan.h"
 
 namespace {
 

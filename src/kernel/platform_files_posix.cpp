@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "kernel/platform_files.h"
+#include "platform_files.h"
 #include "pxtif/kernel.h"
 
 namespace pxkrn {

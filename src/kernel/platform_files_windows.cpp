@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "kernel/platform_files.h"
+#include "platform_files.h"
 #include "pxtif/kernel.h"
 
 namespace pxkrn {

@@ -1,6 +1,6 @@
 // The T.4 code tables: each colour's code set (with EOL) must be prefix-free, hold the lengths the
 // Recommendation gives, and the mode codes must be prefix-free among themselves.
-#include "filter/t4/t4_codes.h"
+#include "t4_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +10,18 @@
 
 namespace {
 
-using pxtif::T4Colour;
-
 std::string codeText(uint16_t bits, int length) {
     std::string text;
     for (int i = length - 1; i >= 0; --i) text += ((bits >> i) & 1) ? '1' : '0';
     return text;
 }
 
-std::vector<std::string> codeSet(T4Colour colour) {
+std::vector<std::string> codeSet(pxcommon::T4Colour colour) {
     std::vector<std::string> codes;
-    for (const pxtif::T4RunCode& code : pxtif::t4RunCodes) {
-        if (code.colour == colour || code.colour == T4Colour::both) codes.push_back(codeText(code.bits, code.length));
+    for (const pxcommon::T4RunCode& code : pxcommon::t4RunCodes) {
+        if (code.colour == colour || code.colour == pxcommon::T4Colour::both) codes.push_back(codeText(code.bits, code.length));
     }
-    codes.push_back(codeText(pxtif::t4EolBits, pxtif::t4EolLength));
+    codes.push_back(codeText(pxcommon::t4EolBits, pxcommon::t4EolLength));
     return codes;
 }
 
@@ -38,13 +36,13 @@ void expectPrefixFree(const std::vector<std::string>& codes) {
 }
 
 TEST(T4Codes, EachColourWithEolIsPrefixFree) {
-    expectPrefixFree(codeSet(T4Colour::white));
-    expectPrefixFree(codeSet(T4Colour::black));
+    expectPrefixFree(codeSet(pxcommon::T4Colour::white));
+    expectPrefixFree(codeSet(pxcommon::T4Colour::black));
 }
 
 TEST(T4Codes, ModeCodesArePrefixFree) {
     std::vector<std::string> codes;
-    for (const pxtif::T4ModeCode& code : pxtif::t4ModeCodes) codes.push_back(codeText(code.bits, code.length));
+    for (const pxcommon::T4ModeCode& code : pxcommon::t4ModeCodes) codes.push_back(codeText(code.bits, code.length));
     expectPrefixFree(codes);
 }
 
@@ -58,16 +56,16 @@ struct LengthCase {
 
 TEST(T4Codes, GroupsHoldTheKnownLengths) {
     const std::vector<LengthCase> cases = {
-        {"white terminating", pxtif::t4WhiteTerminatingFirst, 64, {{4, 6}, {5, 4}, {6, 7}, {7, 11}, {8, 36}}},
-        {"black terminating", pxtif::t4BlackTerminatingFirst, 64,
+        {"white terminating", pxcommon::t4WhiteTerminatingFirst, 64, {{4, 6}, {5, 4}, {6, 7}, {7, 11}, {8, 36}}},
+        {"black terminating", pxcommon::t4BlackTerminatingFirst, 64,
          {{2, 2}, {3, 2}, {4, 2}, {5, 1}, {6, 2}, {7, 3}, {8, 2}, {9, 1}, {10, 4}, {11, 7}, {12, 38}}},
-        {"white make-up", pxtif::t4WhiteMakeUpFirst, 27, {{5, 2}, {6, 2}, {7, 1}, {8, 6}, {9, 16}}},
-        {"black make-up", pxtif::t4BlackMakeUpFirst, 27, {{10, 1}, {12, 6}, {13, 20}}},
-        {"extended make-up", pxtif::t4ExtendedMakeUpFirst, 13, {{11, 3}, {12, 10}}},
+        {"white make-up", pxcommon::t4WhiteMakeUpFirst, 27, {{5, 2}, {6, 2}, {7, 1}, {8, 6}, {9, 16}}},
+        {"black make-up", pxcommon::t4BlackMakeUpFirst, 27, {{10, 1}, {12, 6}, {13, 20}}},
+        {"extended make-up", pxcommon::t4ExtendedMakeUpFirst, 13, {{11, 3}, {12, 10}}},
     };
     for (const LengthCase& c : cases) {
         std::map<int, int> counted;
-        for (size_t i = 0; i < c.count; ++i) ++counted[pxtif::t4RunCodes[c.first + i].length];
+        for (size_t i = 0; i < c.count; ++i) ++counted[pxcommon::t4RunCodes[c.first + i].length];
         EXPECT_EQ(counted, c.codesPerLength) << c.group;
     }
 }
@@ -86,13 +84,13 @@ TEST(T4Codes, LookupsFindTheCodeOfARun) {
         {true, 1792, "00000001000"}, {true, 2560, "000000011111"},
     };
     for (const KnownCode& c : cases) {
-        const pxtif::T4RunCode& code =
-            c.run < 64 ? pxtif::t4TerminatingCode(c.black, c.run) : pxtif::t4MakeUpCode(c.black, c.run);
+        const pxcommon::T4RunCode& code =
+            c.run < 64 ? pxcommon::t4TerminatingCode(c.black, c.run) : pxcommon::t4MakeUpCode(c.black, c.run);
         EXPECT_EQ(code.run, c.run);
         EXPECT_EQ(codeText(code.bits, code.length), c.code) << (c.black ? "black " : "white ") << c.run;
     }
-    EXPECT_EQ(codeText(pxtif::t4ModeCode(pxtif::t4VerticalMode(-2)).bits, 6), "000010");
-    EXPECT_EQ(codeText(pxtif::t4ModeCode(pxtif::t4VerticalMode(3)).bits, 7), "0000011");
+    EXPECT_EQ(codeText(pxcommon::t4ModeCode(pxcommon::t4VerticalMode(-2)).bits, 6), "000010");
+    EXPECT_EQ(codeText(pxcommon::t4ModeCode(pxcommon::t4VerticalMode(3)).bits, 7), "0000011");
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <thread>
 
-#include "filter/frame/stream_context.h"
+#include "frame/stream_context.h"
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
+
+using namespace pxtif;
 
 namespace {
 

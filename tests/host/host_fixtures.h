@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_bitmap.h"
-#include "host/host_image.h"
-#include "host/save_source.h"
+#include "host_bitmap.h"
+#include "host_image.h"
+#include "save_source.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 #include "support/tiff_builder.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/host_fixtures.h"
-#include "host/colour_summary.h"
-#include "host/image_reader.h"
+#include "colour_summary.h"
+#include "image_reader.h"
 
 namespace {
 

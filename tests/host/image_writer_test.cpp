@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host_fixtures.h"
-#include "host/image_writer.h"
+#include "image_writer.h"
 
 namespace {
 

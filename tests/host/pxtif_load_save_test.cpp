@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host_fixtures.h"
-#include "host/image_reader.h"
+#include "image_reader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "host/colour_summary.h"
+#include "colour_summary.h"
 #include "host/host_fixtures.h"
 #include "pxtif/testing/kernel_testing.h"
 

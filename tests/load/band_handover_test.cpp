@@ -1,4 +1,4 @@
-#include "filter/load/band_handover.h"
+#include "load/band_handover.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include "load/load_test_host.h"
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
+
+using namespace pxtif;
 
 namespace {
 

@@ -2,15 +2,17 @@
 // same page given to the loader directly (after the same set-up) gives the same result and rows.
 #include <gtest/gtest.h>
 
-#include "filter/common/kernel_guards.h"
-#include "filter/load/fax_handover.h"
-#include "filter/load/page_setup.h"
-#include "filter/load/palette_setup.h"
-#include "filter/load/strip_fit.h"
-#include "filter/lzw/lzw_page_loader.h"
-#include "filter/tiff/page_walk.h"
-#include "filter/tiff/strip_tables.h"
+#include "kernel_guards.h"
+#include "load/fax_handover.h"
+#include "load/page_setup.h"
+#include "load/palette_setup.h"
+#include "load/strip_fit.h"
+#include "lzw/lzw_page_loader.h"
+#include "tiff/page_walk.h"
+#include "tiff/strip_tables.h"
 #include "load/load_files.h"
+
+using namespace pxtif;
 
 namespace {
 
@@ -25,7 +27,7 @@ struct Direct {
 Direct loadDirectly(const std::string& path) {
     Direct direct{};
     HostBitmap bitmap = loadtest::blankBitmap(8);
-    pxtif::KrnFile file(path.c_str(), krnOpenForReading, krnModeRead);
+    pxcommon::KrnFile file(path.c_str(), krnOpenForReading, krnModeRead);
     TiffCursor cursor{};
     TiffDirectory directory{};
     int32_t page = 0;

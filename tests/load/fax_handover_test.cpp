@@ -1,6 +1,6 @@
 // The fax hand-over: the records faxLoad gets from the directory and the bitmap, and its result
 // passed back unchanged.
-#include "filter/load/fax_handover.h"
+#include "load/fax_handover.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 
 #include "pxtif/kernel.h"
 #include "support/tiff_builder.h"
+
+using namespace pxtif;
 
 namespace {
 

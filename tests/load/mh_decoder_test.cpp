@@ -1,14 +1,16 @@
-#include "filter/load/mh_decoder.h"
+#include "load/mh_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "filter/frame/stream_context.h"
-#include "filter/load/mh_reader.h"
-#include "filter/load/mh_tables.h"
+#include "frame/stream_context.h"
+#include "load/mh_reader.h"
+#include "load/mh_tables.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
+
+using namespace pxtif;
 
 namespace {
 

@@ -1,9 +1,11 @@
-#include "filter/load/packbits_row.h"
+#include "load/packbits_row.h"
 
 #include <gtest/gtest.h>
 
-#include "filter/common/kernel_guards.h"
+#include "kernel_guards.h"
 #include "support/tiff_builder.h"
+
+using namespace pxtif;
 
 namespace {
 
@@ -12,9 +14,9 @@ using testsupport::Bytes;
 // Decodes rows of rowBytes each from a file holding coded.
 std::vector<Bytes> unpackRows(const Bytes& coded, int32_t rowBytes, int32_t rowCount, std::vector<int32_t>* consumed) {
     const std::string path = testsupport::writeTempFile("packbits_rows.bin", coded);
-    pxtif::KrnFile file(path.c_str(), 0x8000, 0x100);
+    pxcommon::KrnFile file(path.c_str(), 0x8000, 0x100);
     EXPECT_TRUE(file.isOpen());
-    pxtif::KrnBlock buffer(pxtif::packBufferSize);
+    pxcommon::KrnBlock buffer(pxtif::packBufferSize);
     pxtif::PackBitsInput input;
     input.buffer = buffer.get();
     std::vector<Bytes> rows;

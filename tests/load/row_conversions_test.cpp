@@ -2,8 +2,10 @@
 
 #include <vector>
 
-#include "filter/load/cmyk_row.h"
-#include "filter/load/twelve_bit_row.h"
+#include "load/cmyk_row.h"
+#include "load/twelve_bit_row.h"
+
+using namespace pxtif;
 
 namespace {
 

@@ -1,9 +1,11 @@
-#include "filter/load/strip_fit.h"
+#include "load/strip_fit.h"
 
 #include <gtest/gtest.h>
 
-#include "filter/tiff/strip_tables.h"
+#include "tiff/strip_tables.h"
 #include "pxtif/kernel.h"
+
+using namespace pxtif;
 
 namespace {
 

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "filter/lzw/lzw_page_loader.h"
+#include "lzw/lzw_page_loader.h"
 #include "load/load_test_host.h"
 #include "lzw/lzw_test_streams.h"
+
+using namespace pxtif;
 
 namespace lzwtest {
 

@@ -2,9 +2,11 @@
 
 #include <functional>
 
-#include "filter/lzw/predictor_undo.h"
+#include "lzw/predictor_undo.h"
 #include "lzw/lzw_page_fixture.h"
 #include "pxtif/testing/kernel_testing.h"
+
+using namespace pxtif;
 
 namespace {
 

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "filter/frame/stream_context.h"
-#include "filter/lzw/lzw_decoder.h"
-#include "filter/lzw/lzw_encoder.h"
+#include "frame/stream_context.h"
+#include "lzw/lzw_decoder.h"
+#include "lzw/lzw_encoder.h"
 #include "pxtif/kernel.h"
 #include "support/tiff_builder.h"
+
+using namespace pxtif;
 
 namespace lzwtest {
 

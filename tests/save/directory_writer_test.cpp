@@ -1,4 +1,4 @@
-#include "filter/save/directory_writer.h"
+#include "save/directory_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "filter/frame/stream_context.h"
+#include "frame/stream_context.h"
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "save/saved_tiff.h"
 #include "support/tiff_builder.h"
+
+using namespace pxtif;
 
 namespace {
 

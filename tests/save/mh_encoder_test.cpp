@@ -1,8 +1,10 @@
-#include "filter/save/mh_encoder.h"
+#include "save/mh_encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using namespace pxtif;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "filter/save/page_chain.h"
+#include "save/page_chain.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,12 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "filter/save/directory_writer.h"
-#include "filter/save/strip_table_patch.h"
+#include "save/directory_writer.h"
+#include "save/strip_table_patch.h"
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "save/saved_tiff.h"
 #include "support/tiff_builder.h"
+
+using namespace pxtif;
 
 namespace {
 

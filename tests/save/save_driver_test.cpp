@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "filter/frame/stream_context.h"
+#include "frame/stream_context.h"
 #include "pxtif/fax.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "save/save_files.h"
+
+using namespace pxtif;
 
 namespace {
 

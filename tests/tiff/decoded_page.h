@@ -3,10 +3,12 @@
 
 #include <vector>
 
-#include "filter/tiff/directory_decoder.h"
-#include "filter/tiff/header_reader.h"
-#include "filter/tiff/strip_tables.h"
+#include "tiff/directory_decoder.h"
+#include "tiff/header_reader.h"
+#include "tiff/strip_tables.h"
 #include "tiff/tiff_test_files.h"
+
+using namespace pxtif;
 
 namespace tifftest {
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "filter/tiff/directory_chain.h"
+#include "tiff/directory_chain.h"
 #include "tiff/tiff_test_files.h"
+
+using namespace pxtif;
 
 namespace {
 

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <set>
 
-#include "filter/tiff/page_walk.h"
-#include "filter/tiff/strip_tables.h"
+#include "tiff/page_walk.h"
+#include "tiff/strip_tables.h"
 #include "pxtif/filter.h"
 #include "tiff/tiff_test_files.h"
+
+using namespace pxtif;
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "filter/tiff/header_reader.h"
+#include "tiff/header_reader.h"
 #include "tiff/tiff_test_files.h"
+
+using namespace pxtif;
 
 namespace {
 

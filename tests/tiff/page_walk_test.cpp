@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "filter/tiff/page_walk.h"
-#include "filter/tiff/strip_tables.h"
+#include "tiff/page_walk.h"
+#include "tiff/strip_tables.h"
 #include "tiff/tiff_test_files.h"
+
+using namespace pxtif;
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "filter/tiff/visited_directories.h"
+#include "tiff/visited_directories.h"
 #include "tiff/tiff_test_files.h"
+
+using namespace pxtif;
 
 namespace {
 

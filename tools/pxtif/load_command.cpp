@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "commands.h"
-#include "host/host_bitmap.h"
-#include "host/image_writer.h"
-#include "host/page_orientation.h"
+#include "host_bitmap.h"
+#include "image_writer.h"
+#include "page_orientation.h"
 #include "options.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "commands.h"
-#include "host/result_codes.h"
+#include "result_codes.h"
 
 namespace {
 

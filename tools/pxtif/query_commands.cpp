@@ -6,7 +6,7 @@
 
 #include "comment_kinds.h"
 #include "commands.h"
-#include "host/format_query.h"
+#include "format_query.h"
 #include "options.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "commands.h"
-#include "host/colour_summary.h"
+#include "colour_summary.h"
 #include "comment_kinds.h"
-#include "host/image_reader.h"
-#include "host/save_source.h"
+#include "image_reader.h"
+#include "save_source.h"
 #include "options.h"
 #include "pxtif/fax.h"
 #include "pxtif/filter.h"

@@ -1,10 +1,12 @@
 // Module entry: one thread-local slot for the whole module, one stream context per thread. A thread
 // that ran before the module was loaded (or, on POSIX, any thread: there is no thread attach) gets
 // its context on first use; the thread-detach path releases it.
-#include "filter/frame/stream_context.h"
-#include "filter/frame/thread_local_storage.h"
+#include "frame/stream_context.h"
+#include "frame/thread_local_storage.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -48,6 +50,10 @@ ThreadStreamContext* currentStreamContext() {
     }
     return context;
 }
+
+}  // namespace pxtif
+
+using namespace pxtif;
 
 int32_t PXTIF_CALL DllMain(void* /*module*/, uint32_t reason, void* /*reserved*/) {
     switch (reason) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace pxtif {
+
 struct ThreadStreamContext {
     int32_t fileHandle;
     uint8_t* buffer;
@@ -27,3 +29,5 @@ ThreadStreamContext* currentStreamContext();
 // Module entry steps, also called by the load and unload hooks.
 int32_t attachThreadContext(int32_t processToo);
 void detachThreadContext(int32_t processToo);
+
+}  // namespace pxtif

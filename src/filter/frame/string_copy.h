@@ -4,4 +4,8 @@
 
 #include "pxtif/platform.h"
 
+namespace pxtif {
+
 PXTIF_EXTERN_C char* PXTIF_CALL lstrcpyA(char* destination, const char* source);
+
+}  // namespace pxtif

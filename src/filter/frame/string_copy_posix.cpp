@@ -1,4 +1,6 @@
-#include "filter/frame/string_copy.h"
+#include "frame/string_copy.h"
+
+namespace pxtif {
 
 char* PXTIF_CALL lstrcpyA(char* destination, const char* source) {
     char* out = destination;
@@ -6,3 +8,5 @@ char* PXTIF_CALL lstrcpyA(char* destination, const char* source) {
     }
     return destination;
 }
+
+}  // namespace pxtif

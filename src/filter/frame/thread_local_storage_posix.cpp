@@ -4,7 +4,7 @@
 // statically gets the hooks too.
 #include <pthread.h>
 
-#include "filter/frame/thread_local_storage.h"
+#include "frame/thread_local_storage.h"
 #include "pxtif/filter.h"
 
 static_assert(sizeof(pthread_key_t) <= sizeof(uint32_t), "a key must fit in a slot index");

@@ -2,7 +2,7 @@
 // their values by the loader's DllMain notifications, so no release function is needed here.
 #include <windows.h>
 
-#include "filter/frame/thread_local_storage.h"
+#include "frame/thread_local_storage.h"
 
 static_assert(TLS_OUT_OF_INDEXES == pxtif::noThreadSlot);
 

@@ -1,9 +1,9 @@
-#include "filter/load/band_handover.h"
+#include "load/band_handover.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "filter/load/load_limits.h"
+#include "load/load_limits.h"
 
 namespace pxtif {
 

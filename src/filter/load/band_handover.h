@@ -27,8 +27,8 @@
 
 #include <cstdint>
 
-#include "filter/common/kernel_guards.h"
-#include "filter/tiff/tiff_directory.h"
+#include "kernel_guards.h"
+#include "tiff/tiff_directory.h"
 #include "pxtif/filter.h"
 
 namespace pxtif {
@@ -45,7 +45,7 @@ struct BandHandover {
     int32_t bytesPerLine = 0;  // the bitmap's, as found at the start
     int32_t bufferRows = 0;    // rows bandBuffer holds: bandRows, but never more than the bitmap has
     int32_t rowsDelivered = 0; // stripLayout: rows given to rowCallback so far
-    KrnBlock bandBuffer;       // tileLayout only; zeroed when obtained
+    pxcommon::KrnBlock bandBuffer;       // tileLayout only; zeroed when obtained
 };
 
 // Chooses the layout from the bitmap and the directory (rowsPerStrip, tileWidth) and, in the

@@ -1,4 +1,4 @@
-#include "filter/load/cmyk_row.h"
+#include "load/cmyk_row.h"
 
 namespace pxtif {
 

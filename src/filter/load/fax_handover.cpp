@@ -1,4 +1,6 @@
-#include "filter/load/fax_handover.h"
+#include "load/fax_handover.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -29,3 +31,5 @@ int32_t loadFaxPage(LoadBlock* request, int32_t fileHandle, const TiffDirectory*
     fillFaxRecords(directory, request->bitmap, stripLayout, &page, &strips);
     return faxLoad(request, fileHandle, &page, &strips, request->bitmap, request->rowCallback, 1, request->userData);
 }
+
+}  // namespace pxtif

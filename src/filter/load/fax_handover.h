@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
-#include "filter/tiff/tiff_directory.h"
+#include "tiff/tiff_directory.h"
 #include "pxtif/fax.h"
 #include "pxtif/filter.h"
+
+namespace pxtif {
 
 // The fax library's page and strip records of a page whose bitmap is set up. stripLayout tells which
 // band layout applies.
@@ -15,3 +17,5 @@ void fillFaxRecords(const TiffDirectory* directory, const HostBitmap* bitmap, bo
 // Fills the records, calls faxLoad and returns its result unchanged. The file and the strip tables
 // stay the caller's.
 int32_t loadFaxPage(LoadBlock* request, int32_t fileHandle, const TiffDirectory* directory, bool stripLayout);
+
+}  // namespace pxtif

@@ -1,25 +1,25 @@
 // fltLoad: decodes one page of a TIFF file into the host's bitmap, handing the rows to the host's
 // rowCallback through the reader for the page's compression.
-#include "filter/common/kernel_guards.h"
-#include "filter/load/fax_handover.h"
-#include "filter/load/mh_reader.h"
-#include "filter/load/packbits_reader.h"
-#include "filter/load/packed_samples.h"
-#include "filter/load/page_load.h"
-#include "filter/load/page_samples.h"
-#include "filter/load/page_setup.h"
-#include "filter/load/palette_setup.h"
-#include "filter/load/strip_fit.h"
-#include "filter/load/uncompressed_reader.h"
-#include "filter/lzw/lzw_page_loader.h"
-#include "filter/tiff/page_walk.h"
-#include "filter/tiff/strip_tables.h"
+#include "kernel_guards.h"
+#include "load/fax_handover.h"
+#include "load/mh_reader.h"
+#include "load/packbits_reader.h"
+#include "load/packed_samples.h"
+#include "load/page_load.h"
+#include "load/page_samples.h"
+#include "load/page_setup.h"
+#include "load/palette_setup.h"
+#include "load/strip_fit.h"
+#include "load/uncompressed_reader.h"
+#include "lzw/lzw_page_loader.h"
+#include "tiff/page_walk.h"
+#include "tiff/strip_tables.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 
-namespace {
-
 using namespace pxtif;
+
+namespace {
 
 constexpr int32_t compressionNone = 1;
 constexpr int32_t compressionModifiedHuffman = 2;
@@ -78,7 +78,7 @@ int32_t PXTIF_CALL fltLoad(LoadBlock* request) {
     const int32_t requestedBits = bitmap->bitsPerPixel;
     if (!isHostDepth(requestedBits)) return pxUnsupportedDepth;
     if (request->fileName == nullptr) return pxNoFileName;
-    KrnFile file(request->fileName, krnOpenForReading, krnModeRead);
+    pxcommon::KrnFile file(request->fileName, krnOpenForReading, krnModeRead);
     if (!file.isOpen()) return pxCannotOpen;
 
     TiffCursor cursor{};

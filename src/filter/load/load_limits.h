@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "filter/common/checked_math.h"
+#include "checked_math.h"
 
 namespace pxtif {
 
@@ -15,7 +15,7 @@ constexpr int64_t maxLoadBlockBytes = int64_t{256} * 1024 * 1024;
 inline bool loadBlockSize(int64_t count, int64_t unit, int64_t extra, int32_t* size) {
     if (count < 0 || unit < 0 || extra < 0) return false;
     int64_t total = 0;
-    if (!checkedMul(count, unit, &total) || !checkedAdd(total, extra, &total)) return false;
+    if (!pxcommon::checkedMul(count, unit, &total) || !pxcommon::checkedAdd(total, extra, &total)) return false;
     if (total > maxLoadBlockBytes) return false;
     *size = static_cast<int32_t>(total);
     return true;

@@ -1,11 +1,11 @@
-#include "filter/load/mh_decoder.h"
+#include "load/mh_decoder.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "fax/fax_bit_order.h"
-#include "filter/frame/stream_context.h"
-#include "filter/load/mh_tables.h"
+#include "bit_reversal.h"
+#include "frame/stream_context.h"
+#include "load/mh_tables.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -41,7 +41,7 @@ inline void fillWindow(BitInput* in) {
         uint32_t next = 0;
         if (in->bytesLeft > 0) {
             next = *in->input++;
-            if (in->reversed) next = pxfax::reversedBytes[next];
+            if (in->reversed) next = pxcommon::reversedBytes[next];
             --in->bytesLeft;
         } else {
             in->ended = true;

@@ -1,16 +1,16 @@
-#include "filter/load/mh_reader.h"
+#include "load/mh_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "filter/common/checked_math.h"
-#include "filter/common/kernel_guards.h"
-#include "filter/frame/stream_context.h"
-#include "filter/load/band_handover.h"
-#include "filter/load/load_limits.h"
-#include "filter/load/mh_decoder.h"
-#include "filter/load/mh_tables.h"
-#include "filter/load/strip_chain.h"
+#include "checked_math.h"
+#include "kernel_guards.h"
+#include "frame/stream_context.h"
+#include "load/band_handover.h"
+#include "load/load_limits.h"
+#include "load/mh_decoder.h"
+#include "load/mh_tables.h"
+#include "load/strip_chain.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -70,7 +70,7 @@ int32_t readMhPage(const PageLoad& page) {
     const bool streaming = directory.stripCount == 1;
     const int32_t bitmapRows = std::max(page.bitmap->height, 1);
     int32_t chunkRows = directory.rowsPerStrip > 0 ? std::min(directory.rowsPerStrip, bitmapRows) : bitmapRows;
-    KrnBlock inputBlock;
+    pxcommon::KrnBlock inputBlock;
     int32_t bufferSize = 0;
     if (streaming) {
         directory.rowsPerStrip = 1;
@@ -92,7 +92,7 @@ int32_t readMhPage(const PageLoad& page) {
 
     int32_t rowsSize = 0;
     if (!loadBlockSize(chunkRows, page.rowBytes, 8, &rowsSize)) return pxNoMemory;
-    KrnBlock rows(rowsSize);
+    pxcommon::KrnBlock rows(rowsSize);
     if (!rows) return pxNoMemory;
     MhDecodeState state;
     state.rows = rows.get();
@@ -106,7 +106,7 @@ int32_t readMhPage(const PageLoad& page) {
     if (streaming) {
         int32_t offset = 0;
         int32_t got = 0;
-        if (checkedNarrow(directory.stripOffsets[0], &offset) && krnSeek(page.handle, offset, 0) == offset) {
+        if (pxcommon::checkedNarrow(directory.stripOffsets[0], &offset) && krnSeek(page.handle, offset, 0) == offset) {
             got = krnRead(page.handle, inputBuffer, bufferSize);
         }
         context->bytesLeft = std::max(got, 0);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "filter/load/page_load.h"
+#include "load/page_load.h"
 
 namespace pxtif {
 

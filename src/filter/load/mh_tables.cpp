@@ -1,4 +1,4 @@
-#include "filter/load/mh_tables.h"
+#include "load/mh_tables.h"
 
 #include <cstring>
 

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "filter/load/mh_decoder.h"
-#include "filter/t4/t4_codes.h"
+#include "load/mh_decoder.h"
+#include "t4_codes.h"
 
 namespace pxtif {
 
@@ -23,9 +23,9 @@ struct MhCodeTables {
     std::array<uint8_t, mhCodeCount> lengths[2];  // their lengths in bits
 };
 
-constexpr const T4RunCode& mhCode(bool black, int32_t index) {
-    if (index < 64) return t4TerminatingCode(black, index);
-    return t4MakeUpCode(black, (index - 63) * 64);
+constexpr const pxcommon::T4RunCode& mhCode(bool black, int32_t index) {
+    if (index < 64) return pxcommon::t4TerminatingCode(black, index);
+    return pxcommon::t4MakeUpCode(black, (index - 63) * 64);
 }
 
 constexpr MhCodeTables makeMhCodeTables() {

@@ -1,10 +1,10 @@
-#include "filter/load/packbits_reader.h"
+#include "load/packbits_reader.h"
 
-#include "filter/load/cmyk_row.h"
-#include "filter/load/packbits_row.h"
-#include "filter/load/row_form.h"
-#include "filter/load/row_reader.h"
-#include "filter/load/twelve_bit_row.h"
+#include "load/cmyk_row.h"
+#include "load/packbits_row.h"
+#include "load/row_form.h"
+#include "load/row_reader.h"
+#include "load/twelve_bit_row.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -13,11 +13,11 @@ int32_t readPackBitsPage(const PageLoad& page) {
     const TiffDirectory& directory = *page.directory;
     if (isPlanarPage(directory)) return pxUnsupportedCompression;
     BandHandover handover;
-    KrnBlock rowBuffer;
+    pxcommon::KrnBlock rowBuffer;
     int32_t rowSize = 0;
     const int32_t started = beginRowReader(page, &handover, &rowBuffer, &rowSize);
     if (started != pxOk) return started;
-    KrnBlock packBuffer(packBufferSize);
+    pxcommon::KrnBlock packBuffer(packBufferSize);
     if (!packBuffer) return pxNoMemory;
 
     seekStrip(page.handle, directory.stripOffsets[0]);

@@ -1,10 +1,10 @@
-#include "filter/load/packed_samples.h"
+#include "load/packed_samples.h"
 
 #include <algorithm>
 
-#include "filter/common/checked_math.h"
-#include "filter/load/row_form.h"
-#include "filter/load/row_reader.h"
+#include "checked_math.h"
+#include "load/row_form.h"
+#include "load/row_reader.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -73,7 +73,7 @@ void choosePackedForm(int32_t handle, TiffDirectory* d, PageGeometry* geometry) 
     }
     if (stripBytes != packedBytes) return;
     int32_t rowBytes = 0;
-    if (!checkedNarrow(packedRow, &rowBytes)) return;
+    if (!pxcommon::checkedNarrow(packedRow, &rowBytes)) return;
     d->rowForm = packedForm;
     geometry->rowBytes = rowBytes;
     geometry->reduce12 = false;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "filter/load/page_setup.h"
-#include "filter/tiff/tiff_directory.h"
+#include "load/page_setup.h"
+#include "tiff/tiff_directory.h"
 
 namespace pxtif {
 

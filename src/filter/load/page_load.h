@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "fax/fax_bit_order.h"
-#include "filter/load/load_limits.h"
-#include "filter/load/packbits_row.h"
-#include "filter/load/row_form.h"
-#include "filter/tiff/tiff_directory.h"
+#include "bit_reversal.h"
+#include "load/load_limits.h"
+#include "load/packbits_row.h"
+#include "load/row_form.h"
+#include "tiff/tiff_directory.h"
 #include "pxtif/filter.h"
 
 namespace pxtif {
@@ -51,7 +51,7 @@ inline bool storesBitsReversed(const TiffDirectory& directory) {
     return directory.fillOrder == 2 && (directory.bitsPerPixel == 1 || directory.bitsPerPixel == 4);
 }
 
-inline void reverseStoredBits(uint8_t* bytes, int32_t count) { pxfax::reverseBitOrder(bytes, count); }
+inline void reverseStoredBits(uint8_t* bytes, int32_t count) { pxcommon::reverseBitOrder(bytes, count); }
 
 // Separated pages of four 8-bit inks become RGB; with any other depth a row has no four-byte pixels
 // to convert and is delivered as stored.

@@ -1,4 +1,4 @@
-#include "filter/load/page_samples.h"
+#include "load/page_samples.h"
 
 #include "pxtif/filter.h"
 

@@ -1,9 +1,9 @@
-#include "filter/load/page_setup.h"
+#include "load/page_setup.h"
 
 #include <algorithm>
 
-#include "filter/common/checked_math.h"
-#include "filter/load/row_form.h"
+#include "checked_math.h"
+#include "load/row_form.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -24,7 +24,7 @@ int32_t adjustPageForLoad(TiffDirectory* directory, PageGeometry* geometry) {
     if (wideGrey && directory->width > 0 && directory->height > 0 && w > 0) {
         directory->rowForm = bits == 16 ? rowFormHighByte16 : bits == 24 ? rowFormHighByte24 : rowFormHighByte32;
         directory->bitsPerPixel = 8;
-        return checkedNarrow(w * (bits / 8), &geometry->rowBytes) ? pxOk : pxBadHeader;
+        return pxcommon::checkedNarrow(w * (bits / 8), &geometry->rowBytes) ? pxOk : pxBadHeader;
     }
     int64_t rowBytes = 0;
     switch (directory->bitsPerPixel) {
@@ -42,7 +42,7 @@ int32_t adjustPageForLoad(TiffDirectory* directory, PageGeometry* geometry) {
         default: return pxUnsupportedDepth;
     }
     if (directory->width <= 0 || directory->height <= 0 || w <= 0) return pxBadHeader;
-    if (!checkedNarrow(rowBytes, &geometry->rowBytes)) return pxBadHeader;
+    if (!pxcommon::checkedNarrow(rowBytes, &geometry->rowBytes)) return pxBadHeader;
     return pxOk;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "filter/tiff/tiff_directory.h"
+#include "tiff/tiff_directory.h"
 #include "pxtif/filter.h"
 
 namespace pxtif {

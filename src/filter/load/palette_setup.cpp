@@ -1,11 +1,11 @@
-#include "filter/load/palette_setup.h"
+#include "load/palette_setup.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "filter/common/byte_order.h"
-#include "filter/common/checked_math.h"
-#include "filter/common/kernel_guards.h"
+#include "byte_order.h"
+#include "checked_math.h"
+#include "kernel_guards.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -17,23 +17,23 @@ constexpr int32_t paletteEntries = 256;
 // Reads count 16-bit values at offset into values (the file position moves).
 bool readMapValues(int32_t handle, int64_t offset, int32_t count, uint8_t* values) {
     int32_t position = 0;
-    if (!checkedNarrow(offset, &position) || krnSeek(handle, position, 0) != position) return false;
+    if (!pxcommon::checkedNarrow(offset, &position) || krnSeek(handle, position, 0) != position) return false;
     return krnRead(handle, values, 2 * count) == 2 * count;
 }
 
 int32_t takeColourMap(int32_t handle, char byteOrder, const TiffDirectory& directory, HostBitmap* bitmap) {
     int32_t offset = 0;
-    if (!checkedNarrow(directory.colorMapOffset, &offset) || krnSeek(handle, offset, 0) != offset) return pxSeekFailed;
+    if (!pxcommon::checkedNarrow(directory.colorMapOffset, &offset) || krnSeek(handle, offset, 0) != offset) return pxSeekFailed;
     const int64_t entries = directory.colorMapEntries;
     const int32_t colours = directory.paletteColors;
     // A map the file cannot hold whole is a short read, whatever its size; only then is it read.
-    if (entries < 0 || colours <= 0 || !spanInFile(offset, 2 * entries, directory.fileSize)) return pxShortRead;
+    if (entries < 0 || colours <= 0 || !pxcommon::spanInFile(offset, 2 * entries, directory.fileSize)) return pxShortRead;
     const int32_t used = std::min(colours, paletteEntries);
     // Up to 256 colours the map is read whole, as stored. A larger map is read as the first 256
     // values of each of its three components, so that memory does not follow the file's count.
     const bool whole = entries <= 3 * paletteEntries;
     const int32_t held = whole ? static_cast<int32_t>(entries) : 3 * paletteEntries;
-    KrnBlock block(2 * held);
+    pxcommon::KrnBlock block(2 * held);
     if (!block) return pxNoMemory;
     uint8_t* bytes = block.get();
     int32_t stride = colours;  // values from one component to the next in the block
@@ -47,9 +47,9 @@ int32_t takeColourMap(int32_t handle, char byteOrder, const TiffDirectory& direc
         }
     }
     bool anyHigh = false;
-    for (int32_t i = 0; i < held; ++i) anyHigh = anyHigh || readU16(bytes + 2 * i, byteOrder) > 255;
+    for (int32_t i = 0; i < held; ++i) anyHigh = anyHigh || pxcommon::readU16(bytes + 2 * i, byteOrder) > 255;
     auto component = [&](int32_t index) {
-        const uint16_t value = readU16(bytes + 2 * index, byteOrder);
+        const uint16_t value = pxcommon::readU16(bytes + 2 * index, byteOrder);
         return static_cast<uint8_t>(anyHigh ? value >> 8 : value & 0xFF);
     };
     std::memset(bitmap->palette, 0, sizeof bitmap->palette);

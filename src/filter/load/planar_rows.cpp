@@ -1,8 +1,8 @@
-#include "filter/load/planar_rows.h"
+#include "load/planar_rows.h"
 
 #include <algorithm>
 
-#include "filter/common/checked_math.h"
+#include "checked_math.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 
@@ -52,7 +52,7 @@ void readPlanarRow(int32_t handle, const TiffDirectory& directory, const PlanarR
         const int64_t available = static_cast<int64_t>(directory.stripByteCounts[strip]) - rowStart;
         const int32_t bytes = static_cast<int32_t>(std::min<int64_t>(planar.planeRowBytes, available));
         int32_t position = 0;
-        if (bytes <= 0 || !checkedNarrow(directory.stripOffsets[strip] + rowStart, &position)) continue;
+        if (bytes <= 0 || !pxcommon::checkedNarrow(directory.stripOffsets[strip] + rowStart, &position)) continue;
         if (krnSeek(handle, position, 0) != position) continue;
         krnRead(handle, planeBuffer + static_cast<int64_t>(k) * planar.planeRowBytes, bytes);
     }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "filter/load/band_handover.h"
-#include "filter/tiff/tiff_directory.h"
+#include "load/band_handover.h"
+#include "tiff/tiff_directory.h"
 
 namespace pxtif {
 

@@ -1,4 +1,4 @@
-#include "filter/load/row_form.h"
+#include "load/row_form.h"
 
 #include <algorithm>
 

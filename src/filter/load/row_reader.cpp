@@ -1,13 +1,13 @@
-#include "filter/load/row_reader.h"
+#include "load/row_reader.h"
 
 #include <cstring>
 
-#include "filter/common/checked_math.h"
+#include "checked_math.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
 
-int32_t beginRowReader(const PageLoad& page, BandHandover* handover, KrnBlock* rowBuffer, int32_t* rowSize) {
+int32_t beginRowReader(const PageLoad& page, BandHandover* handover, pxcommon::KrnBlock* rowBuffer, int32_t* rowSize) {
     const int32_t result = beginBandHandover(handover, page.bitmap, page.rowCallback, page.userData,
                                              *page.directory, deliveredRowBytes(page));
     if (result != pxOk) return result;
@@ -20,7 +20,7 @@ int32_t beginRowReader(const PageLoad& page, BandHandover* handover, KrnBlock* r
 
 void seekStrip(int32_t handle, uint32_t stripOffset) {
     int32_t offset = 0;
-    if (!checkedNarrow(stripOffset, &offset) || krnSeek(handle, offset, krnSeekSet) != offset) {
+    if (!pxcommon::checkedNarrow(stripOffset, &offset) || krnSeek(handle, offset, krnSeekSet) != offset) {
         krnSeek(handle, 0, krnSeekEnd);
     }
 }

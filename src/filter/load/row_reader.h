@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-#include "filter/common/kernel_guards.h"
-#include "filter/load/band_handover.h"
-#include "filter/load/page_load.h"
+#include "kernel_guards.h"
+#include "load/band_handover.h"
+#include "load/page_load.h"
 
 namespace pxtif {
 
 // Begins the hand-over and obtains the row buffer (rowBufferSize bytes, zeroed so that rows the data
 // does not fill show zeros, never what the heap held). 1, or the hand-over's or -1's code.
-int32_t beginRowReader(const PageLoad& page, BandHandover* handover, KrnBlock* rowBuffer, int32_t* rowSize);
+int32_t beginRowReader(const PageLoad& page, BandHandover* handover, pxcommon::KrnBlock* rowBuffer, int32_t* rowSize);
 
 // Moves the file to a strip; an offset that cannot be sought moves it to the end, so that the
 // strip's rows decode from nothing instead of from unrelated bytes.

@@ -1,8 +1,8 @@
-#include "filter/load/strip_chain.h"
+#include "load/strip_chain.h"
 
 #include <algorithm>
 
-#include "filter/common/checked_math.h"
+#include "checked_math.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -19,11 +19,11 @@ int32_t readStripChain(int32_t handle, StripChain* chain, int32_t byteCount, uin
     if (chain->stripBytesLeft <= 0) {
         if (chain->offsetCursor == chain->offsetEnd || *chain->offsetCursor == 0) return 0;
         int32_t offset = 0;
-        const bool reachable = checkedNarrow(*chain->offsetCursor, &offset) &&
+        const bool reachable = pxcommon::checkedNarrow(*chain->offsetCursor, &offset) &&
                                (offset == chain->filePosition || krnSeek(handle, offset, 0) == offset);
         chain->filePosition = reachable ? offset : -1;
         int32_t count = 0;
-        if (!checkedNarrow(*chain->countCursor, &count)) count = 0;
+        if (!pxcommon::checkedNarrow(*chain->countCursor, &count)) count = 0;
         ++chain->offsetCursor;
         ++chain->countCursor;
         chain->stripBytesLeft = reachable ? count : 0;

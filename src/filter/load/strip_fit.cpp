@@ -1,4 +1,4 @@
-#include "filter/load/strip_fit.h"
+#include "load/strip_fit.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "filter/tiff/tiff_directory.h"
+#include "tiff/tiff_directory.h"
 
 namespace pxtif {
 

@@ -1,9 +1,9 @@
-#include "filter/load/strip_input.h"
+#include "load/strip_input.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "filter/common/checked_math.h"
+#include "checked_math.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -27,7 +27,7 @@ bool startFollowingStrip(StripChain* chain) {
     if (chain->offsetCursor == chain->offsetEnd || *chain->offsetCursor == 0) return false;
     if (chain->filePosition < 0 || *chain->offsetCursor != chain->filePosition) return false;
     int32_t count = 0;
-    if (!checkedNarrow(*chain->countCursor, &count) || count <= 0) return false;
+    if (!pxcommon::checkedNarrow(*chain->countCursor, &count) || count <= 0) return false;
     chain->stripBytesLeft = count;
     ++chain->offsetCursor;
     ++chain->countCursor;

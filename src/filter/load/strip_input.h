@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "filter/common/kernel_guards.h"
-#include "filter/load/page_load.h"
-#include "filter/load/strip_chain.h"
+#include "kernel_guards.h"
+#include "load/page_load.h"
+#include "load/strip_chain.h"
 
 namespace pxtif {
 
@@ -22,7 +22,7 @@ struct StripInput {
     int32_t handle = -1;
     bool oneStrip = false;  // the page's only strip is read on from the file position, whatever its byte count says
     StripChain chain;       // pages of several strips go strip by strip
-    KrnBlock block;
+    pxcommon::KrnBlock block;
     int32_t blockSize = 0;
     int32_t position = 0;  // next unused byte of block
     int32_t filled = 0;    // bytes the last refill put into block

@@ -1,4 +1,4 @@
-#include "filter/load/twelve_bit_row.h"
+#include "load/twelve_bit_row.h"
 
 namespace pxtif {
 

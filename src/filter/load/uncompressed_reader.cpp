@@ -1,14 +1,14 @@
-#include "filter/load/uncompressed_reader.h"
+#include "load/uncompressed_reader.h"
 
 #include <cstring>
 
-#include "filter/common/kernel_guards.h"
-#include "filter/load/cmyk_row.h"
-#include "filter/load/planar_rows.h"
-#include "filter/load/row_form.h"
-#include "filter/load/row_reader.h"
-#include "filter/load/strip_input.h"
-#include "filter/load/twelve_bit_row.h"
+#include "kernel_guards.h"
+#include "load/cmyk_row.h"
+#include "load/planar_rows.h"
+#include "load/row_form.h"
+#include "load/row_reader.h"
+#include "load/strip_input.h"
+#include "load/twelve_bit_row.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -22,11 +22,11 @@ int32_t readUncompressedPage(const PageLoad& page) {
         if (planned != pxOk) return planned;
     }
     BandHandover handover;
-    KrnBlock rowBuffer;
+    pxcommon::KrnBlock rowBuffer;
     int32_t rowSize = 0;
     const int32_t started = beginRowReader(page, &handover, &rowBuffer, &rowSize);
     if (started != pxOk) return started;
-    KrnBlock planeBuffer;
+    pxcommon::KrnBlock planeBuffer;
     if (planes) {
         planeBuffer.reset(krnAlloc(rowSize));
         if (!planeBuffer) return pxNoMemory;

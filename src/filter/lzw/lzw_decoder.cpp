@@ -1,13 +1,15 @@
-#include "filter/lzw/lzw_decoder.h"
+#include "lzw/lzw_decoder.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "filter/frame/stream_context.h"
+#include "frame/stream_context.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -331,3 +333,5 @@ int32_t lzwDecode(TiffDirectory* directory, uint8_t* output, int32_t count, LzwD
     }
     return pxOk;
 }
+
+}  // namespace pxtif

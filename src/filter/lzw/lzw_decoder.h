@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "filter/tiff/tiff_directory.h"
+#include "tiff/tiff_directory.h"
+
+namespace pxtif {
 
 constexpr uint32_t lzwClearCode = 256;
 constexpr uint32_t lzwEndCode = 257;
@@ -66,3 +68,5 @@ int32_t lzwDecode(TiffDirectory* directory, uint8_t* output, int32_t count, LzwD
 // The next codeWidth-bit code, refilling the code buffer from the file when the loaded bytes run
 // short; the end code when the strip's bytes end before a whole code.
 uint32_t lzwNextCode(TiffDirectory* directory, LzwDecoder* decoder);
+
+}  // namespace pxtif

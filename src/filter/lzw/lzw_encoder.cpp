@@ -1,9 +1,11 @@
-#include "filter/lzw/lzw_encoder.h"
+#include "lzw/lzw_encoder.h"
 
-#include "filter/frame/stream_context.h"
-#include "filter/lzw/lzw_decoder.h"
+#include "frame/stream_context.h"
+#include "lzw/lzw_decoder.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -178,3 +180,5 @@ int32_t lzwEncodeFinish(TiffDirectory* directory, LzwEncoder* encoder) {
     }
     return pxOk;
 }
+
+}  // namespace pxtif

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "filter/tiff/tiff_directory.h"
+#include "tiff/tiff_directory.h"
+
+namespace pxtif {
 
 constexpr int32_t lzwHashSlots = 9001;  // prime, so a probe visits every slot
 constexpr int32_t lzwRatioInterval = 10000;
@@ -45,3 +47,5 @@ int32_t lzwPutCode(TiffDirectory* directory, uint32_t code, LzwEncoder* encoder)
 
 // Empties the string table and starts the ratio bookkeeping again.
 void lzwClearTable(LzwEncoder* encoder);
+
+}  // namespace pxtif

@@ -1,21 +1,21 @@
-#include "filter/lzw/lzw_page_loader.h"
+#include "lzw/lzw_page_loader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "filter/common/kernel_guards.h"
-#include "filter/frame/stream_context.h"
-#include "filter/load/band_handover.h"
-#include "filter/load/cmyk_row.h"
-#include "filter/load/load_limits.h"
-#include "filter/load/row_form.h"
-#include "filter/load/twelve_bit_row.h"
-#include "filter/lzw/lzw_decoder.h"
-#include "filter/lzw/predictor_undo.h"
+#include "kernel_guards.h"
+#include "frame/stream_context.h"
+#include "load/band_handover.h"
+#include "load/cmyk_row.h"
+#include "load/load_limits.h"
+#include "load/row_form.h"
+#include "load/twelve_bit_row.h"
+#include "lzw/lzw_decoder.h"
+#include "lzw/predictor_undo.h"
+
+namespace pxtif {
 
 namespace {
-
-using pxtif::KrnBlock;
 
 // A page of one strip streams through a buffer of this size, halved while memory is short.
 constexpr int32_t streamBufferSize = 61440;
@@ -32,8 +32,8 @@ enum class Undo { none, bytes8, fields16, bytes24, bytes32, words, samples };
 // One code stream being decoded: a strip or tile of one plane.
 struct StripStream {
     TiffDirectory code{};  // only its code-buffer fields are used
-    KrnBlock decoder;
-    KrnBlock input;
+    pxcommon::KrnBlock decoder;
+    pxcommon::KrnBlock input;
     int32_t bufferSize = 0;
     bool open = false;  // false: the rows of this strip come as zeros
 };
@@ -55,8 +55,8 @@ struct LzwPage {
     char byteOrder = 'I';
     Undo undo = Undo::none;
     StripStream streams[maxPlanes];
-    KrnBlock row;
-    KrnBlock planeRows;
+    pxcommon::KrnBlock row;
+    pxcommon::KrnBlock planeRows;
 };
 
 int32_t pixelsIn(const LzwPage& page, int32_t bytesPerPixel) {
@@ -279,3 +279,5 @@ int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallb
     }
     return pxOk;
 }
+
+}  // namespace pxtif

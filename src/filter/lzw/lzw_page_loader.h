@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-#include "filter/tiff/tiff_directory.h"
+#include "tiff/tiff_directory.h"
 #include "pxtif/filter.h"
+
+namespace pxtif {
 
 // Decodes the page strip by strip (or tile by tile) and hands its rows over as the band layout
 // asks. rowBytes: bytes of one decoded row of a strip or tile (two per pixel for a 12-bit page, whose
@@ -14,3 +16,5 @@
 // samples other than 8 bits in at most four planes), -27 (no row size).
 int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallback, TiffDirectory* directory,
                     int32_t rowBytes, int32_t maxStripBytes, uintptr_t userData);
+
+}  // namespace pxtif

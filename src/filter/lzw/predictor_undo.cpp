@@ -1,4 +1,6 @@
-#include "filter/lzw/predictor_undo.h"
+#include "lzw/predictor_undo.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -75,3 +77,5 @@ void predictorUndoSamples(int32_t pixelCount, int32_t sampleBytes, bool bigEndia
         }
     }
 }
+
+}  // namespace pxtif

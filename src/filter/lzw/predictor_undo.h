@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace pxtif {
+
 // One byte per pixel.
 void predictorUndo8(int32_t pixelCount, const uint8_t* source, uint8_t* destination);
 // 16-bit 5-5-5 pixels, low byte first: bits 10-14, 5-9 and 0-4 each sum modulo 32 on their own; bit
@@ -19,3 +21,5 @@ void predictorUndoWords(int32_t pixelCount, const uint8_t* source, uint8_t* dest
 // Grey samples of sampleBytes bytes (2 to 4), most significant byte first when bigEndian, else
 // last; each summed modulo 2^(8 x sampleBytes) in place.
 void predictorUndoSamples(int32_t pixelCount, int32_t sampleBytes, bool bigEndian, uint8_t* row);
+
+}  // namespace pxtif

@@ -1,28 +1,22 @@
-#include "filter/save/directory_writer.h"
+#include "save/directory_writer.h"
 
-#include "filter/common/byte_order.h"
-#include "filter/common/kernel_guards.h"
-#include "filter/frame/stream_context.h"
-#include "filter/save/file_output.h"
-#include "filter/tiff/comment_tags.h"
-#include "filter/tiff/tiff_tags.h"
+#include "byte_order.h"
+#include "kernel_guards.h"
+#include "frame/stream_context.h"
+#include "save/file_output.h"
+#include "tiff/comment_tags.h"
+#include "tiff/tiff_tags.h"
 #include "pxtif/kernel.h"
 
-using pxtif::writeAll;
-using pxtif::writeU16;
-using pxtif::writeU32;
+namespace pxtif {
+
 
 namespace {
 
-using pxtif::typeAscii;
-using pxtif::typeLong;
-using pxtif::typeRational;
-using pxtif::typeShort;
 namespace tag = pxtif::tag;
 
 constexpr uint16_t subfileTypeTag = 255;
 constexpr int32_t maxEntries = 28;
-constexpr int64_t entryBytes = pxtif::entryBytes;
 constexpr int64_t largestOffset = INT32_MAX;
 
 // The ASCII tags and the comment kind each one carries, in ascending tag order, which is also the
@@ -96,19 +90,19 @@ int64_t storedTextBytes(const SaveBlock* request, int32_t kind) {
 
 // A SHORT value lies in the first two bytes of the value field, in the file's byte order.
 void storeEntry(uint8_t* at, const Entry& entry, char byteOrder) {
-    writeU16(at, entry.tag, byteOrder);
-    writeU16(at + 2, entry.type, byteOrder);
-    writeU32(at + 4, entry.count, byteOrder);
+    pxcommon::writeU16(at, entry.tag, byteOrder);
+    pxcommon::writeU16(at + 2, entry.type, byteOrder);
+    pxcommon::writeU32(at + 4, entry.count, byteOrder);
     if (entry.inlineText != nullptr) {
         // The text's bytes as they stand, in either byte order, the rest of the field zero.
         for (uint32_t i = 0; i < inlineTextBytes; ++i) {
             at[8 + i] = i < entry.count ? static_cast<uint8_t>(entry.inlineText[i]) : uint8_t{0};
         }
     } else if (entry.type == typeShort && entry.count == 1) {
-        writeU16(at + 8, static_cast<uint16_t>(entry.value), byteOrder);
-        writeU16(at + 10, 0, byteOrder);
+        pxcommon::writeU16(at + 8, static_cast<uint16_t>(entry.value), byteOrder);
+        pxcommon::writeU16(at + 10, 0, byteOrder);
     } else {
-        writeU32(at + 8, entry.value, byteOrder);
+        pxcommon::writeU32(at + 8, entry.value, byteOrder);
     }
 }
 
@@ -164,7 +158,7 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
     // and T6Options of fax pages, the colour map and one per text.
     const int32_t entryCount = 13 + (subfileType ? 1 : 0) + (fax ? 3 : 0) + (colorMap ? 1 : 0) + textCount;
 
-    const int64_t valuesStart = directoryStart + 2 + entryBytes * entryCount + 4;
+    const int64_t valuesStart = directoryStart + 2 + int64_t{entryBytes} * entryCount + 4;
     const int64_t rationals = valuesStart + textBytes;
     const int64_t triple = rationals + 16;
     const int64_t colorMapAt = triple + 6;
@@ -176,9 +170,9 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
 
     // Every block is obtained before the first byte is written, so that running out of memory
     // leaves no directory behind that names values which were never written.
-    const int32_t directoryBytes = static_cast<int32_t>(2 + entryBytes * entryCount + 4);
-    pxtif::KrnBlock directory(directoryBytes);
-    pxtif::KrnBlock colors;
+    const int32_t directoryBytes = static_cast<int32_t>(2 + int64_t{entryBytes} * entryCount + 4);
+    pxcommon::KrnBlock directory(directoryBytes);
+    pxcommon::KrnBlock colors;
     if (colorMap) colors.reset(krnAlloc(colorMapBytes));
     if (!directory || (colorMap && !colors)) return pxNoMemory;
 
@@ -233,30 +227,30 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
     addTexts(tag::colorMap, 0xFFFF);
 
     uint8_t* out = directory.get();
-    writeU16(out, static_cast<uint16_t>(list.count), byteOrder);
-    for (int32_t i = 0; i < list.count; ++i) storeEntry(out + 2 + entryBytes * i, list.entries[i], byteOrder);
-    writeU32(out + 2 + entryBytes * list.count, 0, byteOrder);
+    pxcommon::writeU16(out, static_cast<uint16_t>(list.count), byteOrder);
+    for (int32_t i = 0; i < list.count; ++i) storeEntry(out + 2 + int64_t{entryBytes} * i, list.entries[i], byteOrder);
+    pxcommon::writeU32(out + 2 + int64_t{entryBytes} * list.count, 0, byteOrder);
 
     // Resolutions in whole dots per inch over 1, then the BitsPerSample triple of RGB pages.
     uint8_t numbers[22];
-    writeU32(numbers, xResolution, byteOrder);
-    writeU32(numbers + 4, 1, byteOrder);
-    writeU32(numbers + 8, yResolution, byteOrder);
-    writeU32(numbers + 12, 1, byteOrder);
+    pxcommon::writeU32(numbers, xResolution, byteOrder);
+    pxcommon::writeU32(numbers + 4, 1, byteOrder);
+    pxcommon::writeU32(numbers + 8, yResolution, byteOrder);
+    pxcommon::writeU32(numbers + 12, 1, byteOrder);
     const uint16_t sampleBits = bitsPerPixel == 24 ? 8 : 5;
-    for (int32_t i = 0; i < 3; ++i) writeU16(numbers + 16 + 2 * i, sampleBits, byteOrder);
+    for (int32_t i = 0; i < 3; ++i) pxcommon::writeU16(numbers + 16 + 2 * i, sampleBits, byteOrder);
 
     // Reds, then greens, then blues, each component widened to 16 bits.
     for (int32_t c = 0; c < 3 && colorMap; ++c) {
         for (int32_t j = 0; j < colorsInMap; ++j) {
-            writeU16(colors.get() + 2 * (c * colorsInMap + j), static_cast<uint16_t>(palette[3 * j + c] << 8), byteOrder);
+            pxcommon::writeU16(colors.get() + 2 * (c * colorsInMap + j), static_cast<uint16_t>(palette[3 * j + c] << 8), byteOrder);
         }
     }
 
     if (writeHeader == 1) {
         uint8_t header[8] = {static_cast<uint8_t>(byteOrder), static_cast<uint8_t>(byteOrder)};
-        writeU16(header + 2, 42, byteOrder);
-        writeU32(header + 4, static_cast<uint32_t>(directoryStart), byteOrder);
+        pxcommon::writeU16(header + 2, 42, byteOrder);
+        pxcommon::writeU32(header + 4, static_cast<uint32_t>(directoryStart), byteOrder);
         if (writeAll(handle, header, 8) != pxOk) return pxShortWrite;
     }
     if (writeAll(handle, out, directoryBytes) != pxOk) return pxShortWrite;
@@ -271,3 +265,5 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
     }
     return pxOk;
 }
+
+}  // namespace pxtif

@@ -7,6 +7,8 @@
 
 #include "pxtif/filter.h"
 
+namespace pxtif {
+
 // palette: 256 triplets red, green, blue (768 bytes); may be null above 8 bits per pixel. Its first
 // byte decides the photometric interpretation of 1-bit pages; it becomes the ColorMap for 4 and 8
 // bits. stripByteCounts: stripCount counts; with one strip its count goes into the StripByteCounts
@@ -19,3 +21,5 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
                        const uint32_t* stripByteCounts, int32_t rowsPerStrip, int32_t compression,
                        int32_t bottomUp, uint32_t xResolution, uint32_t yResolution, int32_t writeHeader,
                        char byteOrder = 'I');
+
+}  // namespace pxtif

@@ -1,13 +1,15 @@
 // Group 3 and Group 4 fax pages: the directory names one strip holding the whole page, the fax
 // library codes the rows into it (fetching them through the request's callbacks itself), and the
 // strip's byte count is rewritten once it is known.
-#include "filter/common/kernel_guards.h"
-#include "filter/frame/stream_context.h"
-#include "filter/save/page_start.h"
-#include "filter/save/save_palette.h"
-#include "filter/save/save_ways.h"
-#include "filter/save/strip_table_patch.h"
+#include "kernel_guards.h"
+#include "frame/stream_context.h"
+#include "save/page_start.h"
+#include "save/save_palette.h"
+#include "save/save_ways.h"
+#include "save/strip_table_patch.h"
 #include "pxtif/fax.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -46,7 +48,7 @@ int32_t saveFaxPage(SaveBlock* request) {
                                way.compression, source->xResolution, source->yResolution};
     const int32_t opened = beginPage(request, page, &target);
     if (opened < 0) return opened;
-    pxtif::KrnFile file(opened);
+    pxcommon::KrnFile file(opened);
     const int32_t handle = file.handle();
 
     const int32_t coded = faxSave(request, handle, source, 1, way.faxMode, request->flags, request->userData,
@@ -55,3 +57,5 @@ int32_t saveFaxPage(SaveBlock* request) {
     if (coded != 1) return coded;
     return patchStripTables(handle, &byteCount, 1, target.directoryPosition);
 }
+
+}  // namespace pxtif

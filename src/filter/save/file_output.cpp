@@ -1,6 +1,6 @@
-#include "filter/save/file_output.h"
+#include "save/file_output.h"
 
-#include "filter/common/byte_order.h"
+#include "byte_order.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 
@@ -16,7 +16,7 @@ int32_t writeValues(int32_t handle, int32_t count, char byteOrder, Value value) 
     uint8_t block[4 * valuesPerBlock];
     for (int32_t first = 0; first < count; first += valuesPerBlock) {
         const int32_t inBlock = count - first < valuesPerBlock ? count - first : valuesPerBlock;
-        for (int32_t i = 0; i < inBlock; ++i) writeU32(block + 4 * i, value(first + i), byteOrder);
+        for (int32_t i = 0; i < inBlock; ++i) pxcommon::writeU32(block + 4 * i, value(first + i), byteOrder);
         if (writeAll(handle, block, 4 * inBlock) != pxOk) return pxShortWrite;
     }
     return pxOk;

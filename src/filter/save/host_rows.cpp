@@ -1,4 +1,6 @@
-#include "filter/save/host_rows.h"
+#include "save/host_rows.h"
+
+namespace pxtif {
 
 HostRows::~HostRows() {
     if (!prepared || request->releaseCallback == nullptr) return;
@@ -18,3 +20,5 @@ int32_t fetchHostRow(HostRows* rows, uint8_t* buffer, int32_t rowIndex) {
     return request->getRowCallback(request->bitmap, rows->workBitmap, buffer, rowIndex, 1, request->flags,
                                    request->userData, request->userData2);
 }
+
+}  // namespace pxtif

@@ -7,6 +7,8 @@
 
 #include "pxtif/filter.h"
 
+namespace pxtif {
+
 struct HostRows {
     SaveBlock* request;
     HostBitmap* workBitmap = nullptr;
@@ -29,3 +31,5 @@ int32_t fetchHostRow(HostRows* rows, uint8_t* buffer, int32_t rowIndex);
 // The source row stored as row i of height rows: bottom-up sources are asked for from their last
 // row on, so that the file always receives the top row first.
 inline int32_t sourceRowFor(int32_t i, int32_t height, bool bottomUp) { return bottomUp ? height - 1 - i : i; }
+
+}  // namespace pxtif

@@ -1,6 +1,8 @@
-#include "filter/save/mh_encoder.h"
+#include "save/mh_encoder.h"
 
-#include "filter/t4/t4_codes.h"
+#include "t4_codes.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -10,7 +12,7 @@ namespace {
 constexpr int32_t codeIndexCount = 104;
 constexpr int32_t firstMakeUpIndex = 64;
 constexpr int32_t longestMakeUpIndex = codeIndexCount - 1;  // 2560
-constexpr int32_t largestRunOfOneMakeUp = pxtif::t4LargestMakeUp + 63;
+constexpr int32_t largestRunOfOneMakeUp = pxcommon::t4LargestMakeUp + 63;
 
 struct MhCodeTable {
     uint8_t value[codeIndexCount];
@@ -20,8 +22,8 @@ struct MhCodeTable {
 constexpr MhCodeTable buildCodeTable(bool black) {
     MhCodeTable table{};
     for (int32_t i = 0; i < codeIndexCount; ++i) {
-        const pxtif::T4RunCode& code =
-            i < firstMakeUpIndex ? pxtif::t4TerminatingCode(black, i) : pxtif::t4MakeUpCode(black, (i - 63) * 64);
+        const pxcommon::T4RunCode& code =
+            i < firstMakeUpIndex ? pxcommon::t4TerminatingCode(black, i) : pxcommon::t4MakeUpCode(black, (i - 63) * 64);
         table.value[i] = static_cast<uint8_t>(code.bits);
         table.length[i] = code.length;
     }
@@ -29,7 +31,7 @@ constexpr MhCodeTable buildCodeTable(bool black) {
 }
 
 constexpr bool runCodesFitInAByte() {
-    for (const pxtif::T4RunCode& code : pxtif::t4RunCodes) {
+    for (const pxcommon::T4RunCode& code : pxcommon::t4RunCodes) {
         if (code.bits > 0xFF) return false;
     }
     return true;
@@ -69,7 +71,7 @@ struct BitSink {
 void putRun(BitSink& sink, int32_t run, const MhCodeTable& codes) {
     while (run > largestRunOfOneMakeUp) {
         sink.put(codes.value[longestMakeUpIndex], codes.length[longestMakeUpIndex]);
-        run -= pxtif::t4LargestMakeUp;
+        run -= pxcommon::t4LargestMakeUp;
     }
     if (run > 63) {
         const int32_t index = run / 64 + 63;
@@ -159,3 +161,5 @@ void mhFinish(MhEncoder* encoder) {
     encoder->bitAccumulator = 0;
     encoder->freeBits = 8;
 }
+
+}  // namespace pxtif

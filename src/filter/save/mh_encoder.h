@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace pxtif {
+
 struct MhEncoder {
     uint8_t* rowBuffer;       // the driver's buffer for one source row; rows come in by argument
     uint8_t* outputBuffer;    // receives the codes
@@ -48,3 +50,5 @@ constexpr std::array<uint8_t, 256> mhBuildRunTable(bool ones) {
 }
 inline constexpr std::array<uint8_t, 256> mhZeroRunTable = mhBuildRunTable(false);
 inline constexpr std::array<uint8_t, 256> mhOneRunTable = mhBuildRunTable(true);
+
+}  // namespace pxtif

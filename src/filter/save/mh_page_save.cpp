@@ -1,15 +1,17 @@
 // Modified Huffman pages: each row coded on its own and stored as a strip of its own; the strip
 // tables are rewritten with the coded sizes once every row is stored.
-#include "filter/common/checked_math.h"
-#include "filter/common/kernel_guards.h"
-#include "filter/save/host_rows.h"
-#include "filter/save/mh_encoder.h"
-#include "filter/save/page_start.h"
-#include "filter/save/save_palette.h"
-#include "filter/save/save_ways.h"
-#include "filter/save/strip_layout.h"
-#include "filter/save/strip_table_patch.h"
+#include "checked_math.h"
+#include "kernel_guards.h"
+#include "save/host_rows.h"
+#include "save/mh_encoder.h"
+#include "save/page_start.h"
+#include "save/save_palette.h"
+#include "save/save_ways.h"
+#include "save/strip_layout.h"
+#include "save/strip_table_patch.h"
 #include "pxtif/kernel.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -46,14 +48,14 @@ int32_t saveModifiedHuffmanPage(SaveBlock* request) {
     if (laidOut != pxOk) return laidOut;
     int32_t outputBytes = 0;
     const uint32_t rowBufferBytes = largerLine(*source, *work, layout.rowBytes);
-    if (!pxtif::checkedMul(outputBytesPerRowByte, layout.rowBytes, &outputBytes) || rowBufferBytes > INT32_MAX)
+    if (!pxcommon::checkedMul(outputBytesPerRowByte, layout.rowBytes, &outputBytes) || rowBufferBytes > INT32_MAX)
         return pxBadDimensions;
     // Pixel value 0 is black when the host's first colour has no red: then 1 is coded as white.
     const int32_t polarity = work->palette[0].rgbRed == 0 ? 1 : 0;
 
-    pxtif::KrnBlock table(4 * layout.stripCount);
-    pxtif::KrnBlock output(outputBytes);
-    pxtif::KrnBlock row(static_cast<int32_t>(rowBufferBytes));
+    pxcommon::KrnBlock table(4 * layout.stripCount);
+    pxcommon::KrnBlock output(outputBytes);
+    pxcommon::KrnBlock row(static_cast<int32_t>(rowBufferBytes));
     if (!table || !output || !row) return pxNoMemory;
     uint32_t* byteCounts = table.get<uint32_t>();
     fillStripByteCounts(layout, byteCounts);
@@ -65,7 +67,7 @@ int32_t saveModifiedHuffmanPage(SaveBlock* request) {
                                compressionModifiedHuffman, work->xResolution, work->yResolution};
     const int32_t opened = beginPage(request, page, &target);
     if (opened < 0) return opened;
-    pxtif::KrnFile file(opened);
+    pxcommon::KrnFile file(opened);
     const int32_t handle = file.handle();
 
     MhEncoder encoder{};
@@ -89,3 +91,5 @@ int32_t saveModifiedHuffmanPage(SaveBlock* request) {
     mhFinish(&encoder);
     return patchStripTables(handle, byteCounts, layout.stripCount, target.directoryPosition);
 }
+
+}  // namespace pxtif

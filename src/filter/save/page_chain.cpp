@@ -1,11 +1,13 @@
-#include "filter/save/page_chain.h"
+#include "save/page_chain.h"
 
-#include "filter/common/byte_order.h"
-#include "filter/common/kernel_guards.h"
-#include "filter/save/file_output.h"
-#include "filter/tiff/page_walk.h"
-#include "filter/tiff/strip_tables.h"
+#include "byte_order.h"
+#include "kernel_guards.h"
+#include "save/file_output.h"
+#include "tiff/page_walk.h"
+#include "tiff/strip_tables.h"
 #include "pxtif/kernel.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -21,7 +23,7 @@ struct LastDirectory {
 bool linkEndsTheChain(int32_t handle, char byteOrder, int32_t fileSize, int32_t linkPosition) {
     uint8_t bytes[4];
     if (krnSeek(handle, linkPosition, krnSeekSet) != linkPosition || krnRead(handle, bytes, 4) != 4) return false;
-    const auto link = static_cast<int32_t>(pxtif::readU32(bytes, byteOrder));
+    const auto link = static_cast<int32_t>(pxcommon::readU32(bytes, byteOrder));
     return link <= 8 || link >= int64_t{fileSize} - 64;
 }
 
@@ -43,13 +45,13 @@ int32_t findLastDirectory(int32_t handle, LastDirectory* last) {
 
 // Points the last directory's link at the old end of the file, where the new directory begins.
 int32_t linkNewPage(const SaveBlock* request, const LastDirectory& last, SaveTarget* target) {
-    pxtif::KrnFile file(request->fileName, krnOpenForAppending, krnModeWrite);
+    pxcommon::KrnFile file(request->fileName, krnOpenForAppending, krnModeWrite);
     if (!file.isOpen()) return pxCannotCreate;
     const int32_t handle = file.handle();
     const int32_t newDirectory = krnSeek(handle, 0, krnSeekEnd);
     if (newDirectory < 0 || krnSeek(handle, last.linkPosition, krnSeekSet) != last.linkPosition) return pxSeekFailed;
     uint8_t link[4];
-    pxtif::writeU32(link, static_cast<uint32_t>(newDirectory), last.byteOrder);
+    pxcommon::writeU32(link, static_cast<uint32_t>(newDirectory), last.byteOrder);
     if (pxtif::writeAll(handle, link, 4) != pxOk) return pxShortWrite;
     if (krnSeek(handle, newDirectory, krnSeekSet) != newDirectory) return pxSeekFailed;
     *target = SaveTarget{0, newDirectory, last.byteOrder};
@@ -61,7 +63,7 @@ int32_t linkNewPage(const SaveBlock* request, const LastDirectory& last, SaveTar
 int32_t openTarget(const SaveBlock* request, SaveTarget* target) {
     const bool appending = request->pageNumber > 1 || (request->flags & saveFlagAppend) != 0;
     if (appending) {
-        pxtif::KrnFile reader(request->fileName, krnOpenForReading, krnModeRead);
+        pxcommon::KrnFile reader(request->fileName, krnOpenForReading, krnModeRead);
         if (reader.isOpen()) {
             LastDirectory last{};
             const int32_t found = findLastDirectory(reader.handle(), &last);
@@ -72,7 +74,7 @@ int32_t openTarget(const SaveBlock* request, SaveTarget* target) {
         }
         if (reader.handle() == krnFileTooLarge) return pxCannotCreate;  // never empty a file we cannot read
         // A file that exists but does not open for reading is not ours to empty.
-        pxtif::KrnFile existing(request->fileName, krnOpenForAppending, krnModeWrite);
+        pxcommon::KrnFile existing(request->fileName, krnOpenForAppending, krnModeWrite);
         if (existing.isOpen()) return pxCannotCreate;
     }
     const int32_t handle = krnOpen(request->fileName, krnOpenForCreating, krnModeWrite);
@@ -80,3 +82,5 @@ int32_t openTarget(const SaveBlock* request, SaveTarget* target) {
     *target = SaveTarget{1, 0, 'I'};
     return handle;
 }
+
+}  // namespace pxtif

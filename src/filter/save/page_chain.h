@@ -6,6 +6,8 @@
 
 #include "pxtif/filter.h"
 
+namespace pxtif {
+
 struct SaveTarget {
     int32_t writeHeader;        // 1 for a new file, 0 for a page appended to an existing one
     int32_t directoryPosition;  // where the page's directory begins; 0 in a new file (after the header)
@@ -21,3 +23,5 @@ struct SaveTarget {
 // that file is left untouched; -1 when no memory is left for the walk (file untouched); -4 or -5 when the
 // link to the new page cannot be written.
 int32_t openTarget(const SaveBlock* request, SaveTarget* target);
+
+}  // namespace pxtif

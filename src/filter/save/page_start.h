@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-#include "filter/save/page_chain.h"
+#include "save/page_chain.h"
 #include "pxtif/filter.h"
+
+namespace pxtif {
 
 // What the directory says about the page (see writeDirectory).
 struct PageDescription {
@@ -24,3 +26,5 @@ struct PageDescription {
 // The open handle, positioned where the first strip's data goes, or a negative result of
 // openTarget or writeDirectory (the file is then closed).
 int32_t beginPage(const SaveBlock* request, const PageDescription& page, SaveTarget* target);
+
+}  // namespace pxtif

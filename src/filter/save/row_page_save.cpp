@@ -1,15 +1,17 @@
 // Uncompressed and LZW pages: rows fetched from the host one at a time and written as they come or
 // through the LZW encoder.
-#include "filter/common/kernel_guards.h"
-#include "filter/frame/stream_context.h"
-#include "filter/lzw/lzw_encoder.h"
-#include "filter/save/host_rows.h"
-#include "filter/save/page_start.h"
-#include "filter/save/save_palette.h"
-#include "filter/save/save_ways.h"
-#include "filter/save/strip_layout.h"
-#include "filter/save/strip_table_patch.h"
+#include "kernel_guards.h"
+#include "frame/stream_context.h"
+#include "lzw/lzw_encoder.h"
+#include "save/host_rows.h"
+#include "save/page_start.h"
+#include "save/save_palette.h"
+#include "save/save_ways.h"
+#include "save/strip_layout.h"
+#include "save/strip_table_patch.h"
 #include "pxtif/kernel.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -19,8 +21,8 @@ constexpr int32_t smallestLzwBuffer = 1024;  // the buffer halves while it stays
 
 // The encoder's output buffer, halved while memory is short, and the encoder itself.
 struct LzwOutput {
-    pxtif::KrnBlock buffer;
-    pxtif::KrnBlock encoderBlock;
+    pxcommon::KrnBlock buffer;
+    pxcommon::KrnBlock encoderBlock;
     LzwEncoder* encoder = nullptr;
     TiffDirectory coder{};
 };
@@ -67,7 +69,7 @@ int32_t saveRowPage(SaveBlock* request) {
     if (laidOut != pxOk) return laidOut;
     if (host.rowBuffer == nullptr) return pxNoMemory;
 
-    pxtif::KrnBlock table(4 * layout.stripCount);
+    pxcommon::KrnBlock table(4 * layout.stripCount);
     if (!table) return pxNoMemory;
     uint32_t* byteCounts = table.get<uint32_t>();
     fillStripByteCounts(layout, byteCounts);
@@ -86,7 +88,7 @@ int32_t saveRowPage(SaveBlock* request) {
                                work->yResolution};
     const int32_t opened = beginPage(request, page, &target);
     if (opened < 0) return opened;
-    pxtif::KrnFile file(opened);
+    pxcommon::KrnFile file(opened);
     const int32_t handle = file.handle();
     const int32_t dataStart = krnSeek(handle, 0, krnSeekCurrent);
     if (dataStart < 0) return pxSeekFailed;
@@ -117,3 +119,5 @@ int32_t saveRowPage(SaveBlock* request) {
     const auto codedBytes = static_cast<uint32_t>(dataEnd - dataStart);
     return patchStripTables(handle, &codedBytes, 1, target.directoryPosition);
 }
+
+}  // namespace pxtif

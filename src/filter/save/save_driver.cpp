@@ -1,5 +1,7 @@
 // fltSave: writes one host image as a TIFF page, a new file or a page appended to an existing one.
-#include "filter/save/save_ways.h"
+#include "save/save_ways.h"
+
+using namespace pxtif;
 
 namespace {
 

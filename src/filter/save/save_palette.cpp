@@ -1,4 +1,6 @@
-#include "filter/save/save_palette.h"
+#include "save/save_palette.h"
+
+namespace pxtif {
 
 void paletteFromBitmap(const HostBitmap& bitmap, RgbPalette* palette) {
     for (int32_t i = 0; i < 256; ++i) {
@@ -12,3 +14,5 @@ void whiteFirstPalette(RgbPalette* palette) {
     *palette = RgbPalette{};
     palette->bytes[0] = palette->bytes[1] = palette->bytes[2] = 255;
 }
+
+}  // namespace pxtif

@@ -5,6 +5,8 @@
 
 #include "pxtif/filter.h"
 
+namespace pxtif {
+
 struct RgbPalette {
     uint8_t bytes[768];
 };
@@ -15,3 +17,5 @@ void paletteFromBitmap(const HostBitmap& bitmap, RgbPalette* palette);
 // White first, then black: bilevel pages coded as runs are stored "white is zero", whatever the
 // host's palette.
 void whiteFirstPalette(RgbPalette* palette);
+
+}  // namespace pxtif

@@ -6,6 +6,8 @@
 
 #include "pxtif/filter.h"
 
+namespace pxtif {
+
 // Uncompressed pages (strips of about 8 KB) and LZW pages (one strip), at any depth saved.
 int32_t saveRowPage(SaveBlock* request);
 
@@ -14,3 +16,5 @@ int32_t saveModifiedHuffmanPage(SaveBlock* request);
 
 // Group 3 and Group 4 fax pages, coded by the fax library as one strip.
 int32_t saveFaxPage(SaveBlock* request);
+
+}  // namespace pxtif

@@ -1,6 +1,8 @@
-#include "filter/save/strip_layout.h"
+#include "save/strip_layout.h"
 
 #include "pxtif/filter.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -73,3 +75,5 @@ void fillStripByteCounts(const StripLayout& layout, uint32_t* byteCounts) {
     // Only a layout whose strips do not add up to its rows leaves entries behind; none is left unset.
     for (++i; i < layout.stripCount; ++i) byteCounts[i] = 0;
 }
+
+}  // namespace pxtif

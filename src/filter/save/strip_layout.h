@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace pxtif {
+
 struct StripLayout {
     int32_t rowBytes;     // bytes of one stored row
     int32_t rowsPerStrip;
@@ -21,3 +23,5 @@ int32_t layoutRowPerStrip(int32_t width, int32_t height, StripLayout* layout);
 
 // The byte count of every strip: full strips, the rest in the last one.
 void fillStripByteCounts(const StripLayout& layout, uint32_t* byteCounts);
+
+}  // namespace pxtif

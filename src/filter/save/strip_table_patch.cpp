@@ -1,20 +1,16 @@
-#include "filter/save/strip_table_patch.h"
+#include "save/strip_table_patch.h"
 
-#include "filter/common/byte_order.h"
-#include "filter/save/file_output.h"
-#include "filter/tiff/header_reader.h"
-#include "filter/tiff/tiff_tags.h"
+#include "byte_order.h"
+#include "save/file_output.h"
+#include "tiff/header_reader.h"
+#include "tiff/tiff_tags.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 
-using pxtif::readU16;
-using pxtif::readU32;
+namespace pxtif {
 
 namespace {
 
-using pxtif::entryBytes;
-using pxtif::typeLong;
-using pxtif::typeShort;
 constexpr uint16_t tagStripOffsets = pxtif::tag::stripOffsets;
 constexpr uint16_t tagStripByteCounts = pxtif::tag::stripByteCounts;
 
@@ -26,17 +22,17 @@ int32_t seekTo(int32_t handle, int64_t position) {
 
 int32_t rewriteEntry(int32_t handle, const uint8_t* entry, char byteOrder, int64_t entryPosition,
                      const uint32_t* stripByteCounts, int32_t stripCount) {
-    const uint16_t tag = readU16(entry, byteOrder);
+    const uint16_t tag = pxcommon::readU16(entry, byteOrder);
     if (tag != tagStripOffsets && tag != tagStripByteCounts) return pxOk;
-    const uint32_t value = readU16(entry + 2, byteOrder) == typeShort ? readU16(entry + 8, byteOrder)
-                                                                       : readU32(entry + 8, byteOrder);
+    const uint32_t value = pxcommon::readU16(entry + 2, byteOrder) == typeShort ? pxcommon::readU16(entry + 8, byteOrder)
+                                                                       : pxcommon::readU32(entry + 8, byteOrder);
     if (tag == tagStripByteCounts) {
         if (stripCount == 1) {
             uint8_t fresh[entryBytes];
-            pxtif::writeU16(fresh, tagStripByteCounts, byteOrder);
-            pxtif::writeU16(fresh + 2, typeLong, byteOrder);
-            pxtif::writeU32(fresh + 4, 1, byteOrder);
-            pxtif::writeU32(fresh + 8, stripByteCounts[0], byteOrder);
+            pxcommon::writeU16(fresh, tagStripByteCounts, byteOrder);
+            pxcommon::writeU16(fresh + 2, typeLong, byteOrder);
+            pxcommon::writeU32(fresh + 4, 1, byteOrder);
+            pxcommon::writeU32(fresh + 8, stripByteCounts[0], byteOrder);
             if (seekTo(handle, entryPosition) != pxOk) return pxSeekFailed;
             return pxtif::writeAll(handle, fresh, entryBytes);
         }
@@ -68,7 +64,7 @@ int32_t patchStripTables(int32_t handle, const uint32_t* stripByteCounts, int32_
         uint8_t count[2];
         if (seekTo(handle, directoryPosition) != pxOk) return pxSeekFailed;
         if (krnRead(handle, count, 2) != 2) return pxShortRead;
-        entryCount = readU16(count, byteOrder);
+        entryCount = pxcommon::readU16(count, byteOrder);
     }
     int64_t entryPosition = krnSeek(handle, 0, krnSeekCurrent);
     if (entryPosition < 0) return pxSeekFailed;
@@ -84,3 +80,5 @@ int32_t patchStripTables(int32_t handle, const uint32_t* stripByteCounts, int32_
     }
     return pxOk;
 }
+
+}  // namespace pxtif

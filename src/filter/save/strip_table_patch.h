@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace pxtif {
+
 // Goes back to the page's directory (directoryPosition, or the first directory named by the header
 // when it is 0) and rewrites its strip tables for stripCount strips of the given byte counts, in the
 // file's byte order: with one strip, the StripByteCounts entry itself; with more, the byte-count
@@ -11,3 +13,5 @@
 // on a short write; -7 when the header or the directory cannot be read.
 int32_t patchStripTables(int32_t handle, const uint32_t* stripByteCounts, int32_t stripCount,
                          int32_t directoryPosition);
+
+}  // namespace pxtif

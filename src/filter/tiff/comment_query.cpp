@@ -3,22 +3,20 @@
 #include <cstring>
 #include <limits>
 
-#include "filter/common/byte_order.h"
-#include "filter/common/kernel_guards.h"
-#include "filter/tiff/comment_tags.h"
-#include "filter/tiff/header_reader.h"
-#include "filter/tiff/short_text.h"
-#include "filter/tiff/tiff_tags.h"
-#include "filter/tiff/visited_directories.h"
+#include "byte_order.h"
+#include "kernel_guards.h"
+#include "tiff/comment_tags.h"
+#include "tiff/header_reader.h"
+#include "tiff/short_text.h"
+#include "tiff/tiff_tags.h"
+#include "tiff/visited_directories.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 
-using pxtif::readU16;
-using pxtif::readU32;
+using namespace pxtif;
 
 namespace {
 
-using pxtif::entryBytes;
 
 constexpr uint32_t headerBytes = 8;
 
@@ -33,7 +31,7 @@ int32_t walkToCommentPage(int32_t handle, TiffCursor* cursor, int32_t pageNumber
         if (krnSeek(handle, entryBytes * directoryEntryCount(*cursor), krnSeekCurrent) == -1) return pxSeekFailed;
         uint8_t bytes[4];
         if (krnRead(handle, bytes, 4) != 4) return pxShortRead;
-        const uint32_t link = readU32(bytes, cursor->byteOrder);
+        const uint32_t link = pxcommon::readU32(bytes, cursor->byteOrder);
         const auto target = static_cast<int32_t>(link);
         if (link <= headerBytes || visitedContains(visited, target)) {
             if (krnSeek(handle, linkPosition, krnSeekSet) == -1) return pxSeekFailed;
@@ -46,7 +44,7 @@ int32_t walkToCommentPage(int32_t handle, TiffCursor* cursor, int32_t pageNumber
         if (krnRead(handle, count, 2) != 2) return pxShortRead;
         linkPosition = target + 2;
         cursor->directoryOffset = target;
-        cursor->entryCount = static_cast<int16_t>(readU16(count, cursor->byteOrder));
+        cursor->entryCount = static_cast<int16_t>(pxcommon::readU16(count, cursor->byteOrder));
     }
     return pxOk;
 }
@@ -76,9 +74,9 @@ int32_t copyText(int32_t handle, const TiffCursor& cursor, uint16_t tag, int32_t
     for (int32_t i = 0; i < entries; ++i) {
         uint8_t entry[entryBytes];
         if (krnRead(handle, entry, entryBytes) != entryBytes) return pxShortRead;
-        if (readU16(entry, cursor.byteOrder) != tag) continue;
-        const uint32_t length = readU32(entry + 4, cursor.byteOrder);
-        const uint32_t offset = readU32(entry + 8, cursor.byteOrder);
+        if (pxcommon::readU16(entry, cursor.byteOrder) != tag) continue;
+        const uint32_t length = pxcommon::readU32(entry + 4, cursor.byteOrder);
+        const uint32_t offset = pxcommon::readU32(entry + 8, cursor.byteOrder);
         // The length is the result: one beyond the signed range cannot be a text of any file.
         if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return pxShortRead;
         if (request->textBuffer == nullptr) return static_cast<int32_t>(length);
@@ -103,7 +101,7 @@ int32_t PXTIF_CALL fltComment(CommentBlock* request) {
     if (asked != 1) return asked;
     if (formatCode != tiffFormatCode) return 1;
 
-    pxtif::KrnFile file(request->fileName, krnOpenForReading, krnModeRead);
+    pxcommon::KrnFile file(request->fileName, krnOpenForReading, krnModeRead);
     if (!file.isOpen()) return pxCannotOpen;
     const int32_t handle = file.handle();
     const int32_t fileSize = krnSeek(handle, 0, krnSeekEnd);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace pxtif {
+
 constexpr uint16_t commentTagFor[10] = {
     315,    // 0 Artist
     33432,  // 1 Copyright
@@ -15,3 +17,5 @@ constexpr uint16_t commentTagFor[10] = {
     285,    // 8 PageName
     305,    // 9 Software
 };
+
+}  // namespace pxtif

@@ -1,9 +1,11 @@
-#include "filter/tiff/directory_chain.h"
+#include "tiff/directory_chain.h"
 
-#include "filter/common/byte_order.h"
-#include "filter/common/checked_math.h"
-#include "filter/tiff/tiff_tags.h"
+#include "byte_order.h"
+#include "checked_math.h"
+#include "tiff/tiff_tags.h"
 #include "pxtif/kernel.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -15,7 +17,7 @@ constexpr int64_t trailingBytesNotFollowed = 64;
 int32_t readDirectoryLink(int32_t handle, const TiffCursor& cursor, int32_t fileSize, int32_t* link) {
     uint8_t bytes[4];
     if (krnRead(handle, bytes, 4) != 4) return 0;
-    const auto value = static_cast<int32_t>(pxtif::readU32(bytes, cursor.byteOrder));
+    const auto value = static_cast<int32_t>(pxcommon::readU32(bytes, cursor.byteOrder));
     if (value <= headerBytes) return 0;
     if (value >= int64_t{fileSize} - trailingBytesNotFollowed) return 0;
     *link = value;
@@ -27,7 +29,7 @@ int32_t enterDirectory(int32_t handle, TiffCursor* cursor, int32_t link) {
     cursor->directoryOffset = link;
     uint8_t count[2];
     if (krnRead(handle, count, 2) != 2) return 0;
-    cursor->entryCount = static_cast<int16_t>(pxtif::readU16(count, cursor->byteOrder));
+    cursor->entryCount = static_cast<int16_t>(pxcommon::readU16(count, cursor->byteOrder));
     return 1;
 }
 
@@ -39,5 +41,7 @@ int32_t nextDirectory(int32_t handle, TiffCursor* cursor, int32_t fileSize) {
 
 int32_t directoryLinkPosition(const TiffCursor& cursor, int32_t* position) {
     const int64_t at = int64_t{cursor.directoryOffset} + 2 + int64_t{pxtif::entryBytes} * directoryEntryCount(cursor);
-    return pxtif::checkedNarrow(at, position) ? 1 : 0;
+    return pxcommon::checkedNarrow(at, position) ? 1 : 0;
 }
+
+}  // namespace pxtif

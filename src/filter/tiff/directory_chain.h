@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "filter/tiff/tiff_cursor.h"
+#include "tiff/tiff_cursor.h"
+
+namespace pxtif {
 
 // Reads the link at the current position (the end of the cursor's directory) into *link. 1 when the
 // link may be followed: above 8 (0 ends the chain, and no directory lies inside the header) and below
@@ -23,3 +25,5 @@ int32_t nextDirectory(int32_t handle, TiffCursor* cursor, int32_t fileSize);
 // File position of the link of the cursor's directory: behind its entry count and its 12-byte
 // entries. 0 when that position is beyond what a signed 32-bit offset can name.
 int32_t directoryLinkPosition(const TiffCursor& cursor, int32_t* position);
+
+}  // namespace pxtif

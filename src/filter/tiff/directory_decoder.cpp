@@ -1,28 +1,20 @@
-#include "filter/tiff/directory_decoder.h"
+#include "tiff/directory_decoder.h"
 
 #include <algorithm>
 
-#include "filter/common/byte_order.h"
-#include "filter/common/checked_math.h"
-#include "filter/common/kernel_guards.h"
-#include "filter/tiff/out_of_line_values.h"
-#include "filter/tiff/strip_tables.h"
-#include "filter/tiff/tiff_tags.h"
+#include "byte_order.h"
+#include "checked_math.h"
+#include "kernel_guards.h"
+#include "tiff/out_of_line_values.h"
+#include "tiff/strip_tables.h"
+#include "tiff/tiff_tags.h"
 #include "pxtif/kernel.h"
 
-using pxtif::checkedAdd;
-using pxtif::checkedMul;
-using pxtif::checkedNarrow;
-using pxtif::readU16;
-using pxtif::readU32;
+namespace pxtif {
 
 namespace {
 
 namespace tag = pxtif::tag;
-using pxtif::entryBytes;
-using pxtif::typeLong;
-using pxtif::typeRational;
-using pxtif::typeShort;
 
 constexpr uint32_t unitCentimetre = 3;
 
@@ -49,17 +41,17 @@ struct Decoding {
 };
 
 bool takeEntry(const uint8_t* bytes, char byteOrder, Entry* entry) {
-    entry->tag = readU16(bytes, byteOrder);
-    entry->type = readU16(bytes + 2, byteOrder);
-    entry->count = readU32(bytes + 4, byteOrder);
+    entry->tag = pxcommon::readU16(bytes, byteOrder);
+    entry->type = pxcommon::readU16(bytes + 2, byteOrder);
+    entry->count = pxcommon::readU32(bytes + 4, byteOrder);
     entry->second = 0;
     if (entry->type == typeShort) {
-        entry->value = entry->count <= 2 ? readU16(bytes + 8, byteOrder) : readU32(bytes + 8, byteOrder);
-        if (entry->count == 2) entry->second = readU16(bytes + 10, byteOrder);
+        entry->value = entry->count <= 2 ? pxcommon::readU16(bytes + 8, byteOrder) : pxcommon::readU32(bytes + 8, byteOrder);
+        if (entry->count == 2) entry->second = pxcommon::readU16(bytes + 10, byteOrder);
         return true;
     }
     if (entry->type == typeLong || entry->type == typeRational) {
-        entry->value = readU32(bytes + 8, byteOrder);
+        entry->value = pxcommon::readU32(bytes + 8, byteOrder);
         return true;
     }
     return false;  // BYTE, ASCII and every other type carry nothing this filter reads
@@ -121,7 +113,7 @@ bool forEachValue(Decoding* work, const Entry& entry, Take&& take) {
         const auto bytes = static_cast<int32_t>(values) * valueBytes;
         if (krnRead(work->handle, chunk, bytes) != bytes) return false;
         for (uint32_t i = 0; i < values; ++i) {
-            take(valueBytes == 2 ? readU16(chunk + 2 * i, work->byteOrder) : readU32(chunk + 4 * i, work->byteOrder));
+            take(valueBytes == 2 ? pxcommon::readU16(chunk + 2 * i, work->byteOrder) : pxcommon::readU32(chunk + 4 * i, work->byteOrder));
         }
         left -= values;
     }
@@ -140,7 +132,7 @@ bool applyBitDepthList(Decoding* work, const Entry& entry, uint32_t* sum) {
     if (!read) return false;
     // The sum must be a depth the record can hold; at most 2^30 values of at most 2^32 fit in 64 bits.
     int32_t depth = 0;
-    if (!checkedNarrow(total, &depth)) return false;
+    if (!pxcommon::checkedNarrow(total, &depth)) return false;
     work->directory->summedBits = static_cast<uint32_t>(depth);
     if (depth == 15) depth = 16;  // 5-5-5 RGB is stored in 16-bit words
     *sum = static_cast<uint32_t>(depth);
@@ -170,8 +162,8 @@ bool applySampleFormat(Decoding* work, const Entry& entry) {
 bool applyRational(Decoding* work, const Entry& entry, uint32_t* field) {
     uint8_t bytes[8];
     if (!readValuesAt(work->handle, entry.value, bytes, 8, work->directory->fileSize)) return false;
-    const uint32_t numerator = readU32(bytes, work->byteOrder);
-    const uint32_t denominator = readU32(bytes + 4, work->byteOrder);
+    const uint32_t numerator = pxcommon::readU32(bytes, work->byteOrder);
+    const uint32_t denominator = pxcommon::readU32(bytes + 4, work->byteOrder);
     if (denominator != 0) *field = numerator / denominator;
     return true;
 }
@@ -179,7 +171,7 @@ bool applyRational(Decoding* work, const Entry& entry, uint32_t* field) {
 bool applyStripTable(Decoding* work, const Entry& entry, uint32_t** table, int32_t* held) {
     TiffDirectory* d = work->directory;
     // The tag that comes last decides the count; it must be one the record can hold.
-    if (!checkedNarrow(entry.count, &d->stripCount)) return false;
+    if (!pxcommon::checkedNarrow(entry.count, &d->stripCount)) return false;
     const StripTableEntry tableEntry{entry.type, entry.count, entry.value, entry.second};
     return readStripTable(work->handle, work->byteOrder, d->fileSize, tableEntry, table, held) == 1;
 }
@@ -263,7 +255,7 @@ bool applyEntries(Decoding* work, const uint8_t* entries, int32_t count) {
 // Pixels per centimetre to whole dots per inch, rounded to the nearest.
 bool centimetresToInches(uint32_t* resolution) {
     int32_t scaled = 0;
-    if (!checkedMul(static_cast<int32_t>(*resolution), 254, &scaled) || !checkedAdd(scaled, 50, &scaled))
+    if (!pxcommon::checkedMul(static_cast<int32_t>(*resolution), 254, &scaled) || !pxcommon::checkedAdd(scaled, 50, &scaled))
         return false;
     *resolution = static_cast<uint32_t>(scaled / 100);
     return true;
@@ -272,7 +264,7 @@ bool centimetresToInches(uint32_t* resolution) {
 bool finish(Decoding* work) {
     TiffDirectory* d = work->directory;
     if (d->samplesPerPixel > 1 && work->sampleBits <= 8 &&
-        !checkedMul(d->samplesPerPixel, static_cast<int32_t>(work->sampleBits), &d->bitsPerPixel))
+        !pxcommon::checkedMul(d->samplesPerPixel, static_cast<int32_t>(work->sampleBits), &d->bitsPerPixel))
         return false;
     if (work->fullMode) {
         if (d->stripByteCounts == nullptr && !makeDefaultByteCounts(d, &work->countsHeld)) return false;
@@ -298,8 +290,8 @@ int32_t decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory*
     const int32_t count = directoryEntryCount(*cursor);
     const int32_t bytes = count * entryBytes;
     // The entries must lie in the file before memory is asked for them.
-    if (!pxtif::spanInFile(int64_t{cursor->directoryOffset} + 2, bytes, directory->fileSize)) return 0;
-    pxtif::KrnBlock entries;
+    if (!pxcommon::spanInFile(int64_t{cursor->directoryOffset} + 2, bytes, directory->fileSize)) return 0;
+    pxcommon::KrnBlock entries;
     if (count > 0) {
         entries.reset(krnAlloc(bytes));
         if (!entries || krnRead(handle, entries.get(), bytes) != bytes) return 0;
@@ -319,3 +311,5 @@ int32_t decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory*
 int32_t decodeFullDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory) {
     return decodeDirectory(handle, cursor, directory, 1);
 }
+
+}  // namespace pxtif

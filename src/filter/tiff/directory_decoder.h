@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-#include "filter/tiff/tiff_cursor.h"
-#include "filter/tiff/tiff_directory.h"
+#include "tiff/tiff_cursor.h"
+#include "tiff/tiff_directory.h"
+
+namespace pxtif {
 
 // Decodes the directory named by cursor; the file position must be on its first entry, as
 // readHeader and nextDirectory leave it. fullMode 0 reads only what describes the image as a whole
@@ -15,3 +17,5 @@
 int32_t decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode);
 
 int32_t decodeFullDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory);
+
+}  // namespace pxtif

@@ -1,10 +1,9 @@
-#include "filter/tiff/header_reader.h"
+#include "tiff/header_reader.h"
 
-#include "filter/common/byte_order.h"
+#include "byte_order.h"
 #include "pxtif/kernel.h"
 
-using pxtif::readU16;
-using pxtif::readU32;
+namespace pxtif {
 
 namespace {
 
@@ -17,15 +16,17 @@ int32_t readHeader(int32_t handle, TiffCursor* cursor) {
     if (krnRead(handle, header, 8) != 8) return 0;
     if (header[0] != header[1] || (header[0] != 'I' && header[0] != 'M')) return 0;
     cursor->byteOrder = static_cast<char>(header[0]);
-    cursor->version = readU16(header + 2, cursor->byteOrder);
+    cursor->version = pxcommon::readU16(header + 2, cursor->byteOrder);
     if (cursor->version != tiffVersion) return 0;
 
     // The first directory may lie anywhere the file can be sought to; only later links are bounded.
-    const auto offset = static_cast<int32_t>(readU32(header + 4, cursor->byteOrder));
+    const auto offset = static_cast<int32_t>(pxcommon::readU32(header + 4, cursor->byteOrder));
     cursor->directoryOffset = offset;
     if (krnSeek(handle, offset, krnSeekSet) != offset) return 0;
     uint8_t count[2];
     if (krnRead(handle, count, 2) != 2) return 0;
-    cursor->entryCount = static_cast<int16_t>(readU16(count, cursor->byteOrder));
+    cursor->entryCount = static_cast<int16_t>(pxcommon::readU16(count, cursor->byteOrder));
     return 1;
 }
+
+}  // namespace pxtif

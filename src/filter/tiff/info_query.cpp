@@ -1,10 +1,12 @@
 // fltInfo: describes one page of a file the host opened, from its directory alone.
 #include <limits>
 
-#include "filter/common/checked_math.h"
-#include "filter/frame/string_copy.h"
-#include "filter/tiff/page_walk.h"
+#include "checked_math.h"
+#include "frame/string_copy.h"
+#include "tiff/page_walk.h"
 #include "pxtif/filter.h"
+
+using namespace pxtif;
 
 namespace {
 
@@ -31,7 +33,7 @@ bool paddedImageSize(const TiffDirectory& directory, uint32_t* size) {
     // Two 32-bit factors always fit in 64 bits; the height can take the product past them.
     const int64_t rowBytes = (int64_t{directory.width} * directory.bitsPerPixel + 31) / 32 * 4;
     int64_t bytes = 0;
-    if (!pxtif::checkedMul(rowBytes, int64_t{directory.height}, &bytes)) return false;
+    if (!pxcommon::checkedMul(rowBytes, int64_t{directory.height}, &bytes)) return false;
     if (bytes < 0 || bytes > std::numeric_limits<uint32_t>::max()) return false;
     *size = static_cast<uint32_t>(bytes);
     return true;

@@ -1,11 +1,13 @@
-#include "filter/tiff/page_walk.h"
+#include "tiff/page_walk.h"
 
-#include "filter/tiff/directory_chain.h"
-#include "filter/tiff/directory_decoder.h"
-#include "filter/tiff/header_reader.h"
-#include "filter/tiff/strip_tables.h"
-#include "filter/tiff/visited_directories.h"
+#include "tiff/directory_chain.h"
+#include "tiff/directory_decoder.h"
+#include "tiff/header_reader.h"
+#include "tiff/strip_tables.h"
+#include "tiff/visited_directories.h"
 #include "pxtif/kernel.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -73,3 +75,5 @@ int32_t walkToLastDirectory(int32_t handle, TiffCursor* cursor, TiffDirectory* d
     }
     return directoryLinkPosition(*cursor, linkPosition);
 }
+
+}  // namespace pxtif

@@ -11,8 +11,10 @@
 
 #include <cstdint>
 
-#include "filter/tiff/tiff_cursor.h"
-#include "filter/tiff/tiff_directory.h"
+#include "tiff/tiff_cursor.h"
+#include "tiff/tiff_directory.h"
+
+namespace pxtif {
 
 // Sets directory->fileSize (krnSeek to the end), seeks to 0, reads the header and decodes the first
 // directory, then steps on until page pageNumber (counted from 1; 1 or less is the first page) or
@@ -35,3 +37,5 @@ int32_t walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory,
 // reached (the directory then holds no tables); 0 when the last link's position cannot be named.
 int32_t walkToLastDirectory(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,
                             int32_t* linkPosition);
+
+}  // namespace pxtif

@@ -1,4 +1,6 @@
-#include "filter/tiff/short_text.h"
+#include "tiff/short_text.h"
+
+namespace pxtif {
 
 bool shortTextInEntry(const uint8_t* valueField, uint32_t count, const uint8_t* atOffset) {
     if (count == 0) return true;
@@ -12,3 +14,5 @@ bool shortTextInEntry(const uint8_t* valueField, uint32_t count, const uint8_t* 
     if (entryText && offsetText) return printable;
     return !offsetText;
 }
+
+}  // namespace pxtif

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace pxtif {
+
 constexpr uint32_t shortTextBytes = 4;
 
 // Whether a short text of count bytes lies in the entry (true) or at the offset its value field
@@ -15,3 +17,5 @@ constexpr uint32_t shortTextBytes = 4;
 // One form holding decides; with neither the entry stands, as TIFF has it. With both the entry
 // stands, unless a byte before its zero is no printable character (0x20 to 0x7E).
 bool shortTextInEntry(const uint8_t* valueField, uint32_t count, const uint8_t* atOffset);
+
+}  // namespace pxtif

@@ -1,22 +1,21 @@
-#include "filter/tiff/strip_tables.h"
+#include "tiff/strip_tables.h"
 
 #include <limits>
 
-#include "filter/common/byte_order.h"
-#include "filter/common/checked_math.h"
-#include "filter/tiff/out_of_line_values.h"
-#include "filter/tiff/tiff_tags.h"
+#include "byte_order.h"
+#include "checked_math.h"
+#include "tiff/out_of_line_values.h"
+#include "tiff/tiff_tags.h"
 #include "pxtif/kernel.h"
 
-using pxtif::checkedNarrow;
+namespace pxtif {
 
 namespace {
 
-using pxtif::typeShort;
 
 uint32_t* allocateTable(int64_t entries) {
     int32_t bytes = 0;
-    if (!checkedNarrow(4 * entries + 4, &bytes)) return nullptr;
+    if (!pxcommon::checkedNarrow(4 * entries + 4, &bytes)) return nullptr;
     return static_cast<uint32_t*>(krnAlloc(bytes));
 }
 
@@ -52,9 +51,9 @@ int32_t readStripTable(int32_t handle, char byteOrder, int32_t fileSize, const S
     // slot (which starts at or after it) is written.
     auto* bytes = reinterpret_cast<uint8_t*>(block);
     if (valueBytes == 2) {
-        for (int64_t i = n - 1; i >= 0; --i) block[i] = pxtif::readU16(bytes + 2 * i, byteOrder);
+        for (int64_t i = n - 1; i >= 0; --i) block[i] = pxcommon::readU16(bytes + 2 * i, byteOrder);
     } else {
-        for (int64_t i = 0; i < n; ++i) block[i] = pxtif::readU32(bytes + 4 * i, byteOrder);
+        for (int64_t i = 0; i < n; ++i) block[i] = pxcommon::readU32(bytes + 4 * i, byteOrder);
     }
     block[n] = 0;
     *table = block;
@@ -96,3 +95,5 @@ void releaseStripTables(TiffDirectory* directory) {
     directory->stripOffsets = nullptr;
     directory->stripByteCounts = nullptr;
 }
+
+}  // namespace pxtif

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "filter/tiff/tiff_directory.h"
+#include "tiff/tiff_directory.h"
+
+namespace pxtif {
 
 // One StripOffsets/TileOffsets or StripByteCounts/TileByteCounts entry, its value field already
 // taken by type (value, and second for a SHORT entry of count 2).
@@ -27,3 +29,5 @@ int32_t makeDefaultByteCounts(TiffDirectory* directory, int32_t* held);
 
 // Releases both tables (each when not null) and sets them to null.
 void releaseStripTables(TiffDirectory* directory);
+
+}  // namespace pxtif

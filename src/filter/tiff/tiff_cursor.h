@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace pxtif {
+
 #pragma pack(push, 1)
 struct TiffCursor {
     char byteOrder;  // 'I' or 'M'
@@ -18,3 +20,5 @@ static_assert(sizeof(TiffCursor) == 9, "the cursor's fields lie without gaps");
 inline int32_t directoryEntryCount(const TiffCursor& cursor) {
     return static_cast<uint16_t>(cursor.entryCount);
 }
+
+}  // namespace pxtif

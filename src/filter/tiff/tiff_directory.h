@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace pxtif {
+
 struct TiffDirectory {
     int32_t width;
     int32_t height;
@@ -43,3 +45,5 @@ struct TiffDirectory {
 
 // A page without a PhotometricInterpretation entry is taken as "black is zero".
 constexpr uint32_t defaultPhotometric = 1;
+
+}  // namespace pxtif

@@ -1,9 +1,11 @@
-#include "filter/tiff/visited_directories.h"
+#include "tiff/visited_directories.h"
 
 #include <cstring>
 
-#include "filter/common/checked_math.h"
+#include "checked_math.h"
 #include "pxtif/kernel.h"
+
+namespace pxtif {
 
 namespace {
 
@@ -28,7 +30,7 @@ uint32_t probe(const uint32_t* slots, uint32_t mask, uint32_t key) {
 bool grow(VisitedDirectories* visited) {
     const uint32_t oldCount = visited->mask + 1;
     int32_t newBytes = 0;
-    if (oldCount > 0x40000000u || !pxtif::checkedMul<int32_t>(static_cast<int32_t>(oldCount), 8, &newBytes))
+    if (oldCount > 0x40000000u || !pxcommon::checkedMul<int32_t>(static_cast<int32_t>(oldCount), 8, &newBytes))
         return false;
     auto* table = static_cast<uint32_t*>(krnAlloc(newBytes));
     if (table == nullptr) return false;
@@ -70,3 +72,5 @@ int32_t visitedAdd(VisitedDirectories* visited, int32_t offset) {
     ++visited->size;
     return 1;
 }
+
+}  // namespace pxtif

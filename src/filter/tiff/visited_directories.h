@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace pxtif {
+
 struct VisitedDirectories {
     static constexpr int32_t inlineSlots = 128;  // holds 64 directories without an allocation
 
@@ -25,3 +27,5 @@ bool visitedContains(const VisitedDirectories& visited, int32_t offset);
 
 // 1 when offset was added, 0 when it was already there, -1 when the table could not grow.
 int32_t visitedAdd(VisitedDirectories* visited, int32_t offset);
+
+}  // namespace pxtif

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace pxtif {
+namespace pxcommon {
 
 template <typename T>
 constexpr bool checkedAdd(T a, T b, T* result) {
@@ -42,4 +42,4 @@ constexpr bool spanInFile(int64_t offset, int64_t length, int64_t fileSize) {
     return offset >= 0 && length >= 0 && offset <= fileSize && length <= fileSize - offset;
 }
 
-}  // namespace pxtif
+}  // namespace pxcommon

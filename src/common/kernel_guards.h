@@ -6,7 +6,7 @@
 
 #include "pxtif/kernel.h"
 
-namespace pxtif {
+namespace pxcommon {
 
 class KrnBlock {
 public:
@@ -58,4 +58,4 @@ private:
     int32_t handle_ = -1;
 };
 
-}  // namespace pxtif
+}  // namespace pxcommon

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pxfax {
+namespace pxcommon {
 
 constexpr std::array<uint8_t, 256> makeReversedBytes() {
     std::array<uint8_t, 256> table{};
@@ -27,4 +27,4 @@ inline void reverseBitOrder(uint8_t* bytes, int32_t count) {
     for (int32_t i = 0; i < count; ++i) bytes[i] = reversedBytes[bytes[i]];
 }
 
-}  // namespace pxfax
+}  // namespace pxcommon

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pxtif {
+namespace pxcommon {
 
 enum class T4Colour : uint8_t { white, black, both };
 
@@ -233,4 +233,4 @@ constexpr bool t4ModeCodesInOrder() {
 }
 static_assert(t4ModeCodesInOrder(), "T.4 mode code table out of order");
 
-}  // namespace pxtif
+}  // namespace pxcommon

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace pxtif {
+namespace pxcommon {
 
 inline uint16_t readU16(const uint8_t* bytes, char byteOrder) {
     return byteOrder == 'M' ? static_cast<uint16_t>(bytes[0] << 8 | bytes[1])
@@ -44,4 +44,4 @@ inline void writeU32(uint8_t* bytes, uint32_t value, char byteOrder) {
     bytes[3] = static_cast<uint8_t>(value);
 }
 
-}  // namespace pxtif
+}  // namespace pxcommon
