@@ -1,11 +1,12 @@
 #include "load/fax_handover.h"
+#include "tiff/tiff_numbers.h"
 
 namespace pxtif {
 
 namespace {
 
 int32_t faxModeOf(const TiffDirectory* directory) {
-    if (directory->compression == 4) return faxModeGroup4;
+    if (directory->compression == compression::group4) return faxModeGroup4;
     return (directory->t4Options & 1) ? faxModeGroup3TwoD : faxModeGroup3OneD;
 }
 
@@ -15,7 +16,7 @@ void fillFaxRecords(const TiffDirectory* directory, const HostBitmap* bitmap, bo
                     FaxStripInfo* strips) {
     uint32_t options = 0;
     if (directory->viewPerspective == 0) options |= faxTopDownRows;
-    if (directory->photometric != 0) options |= faxNotWhiteIsZero;
+    if (directory->photometric != photometric::whiteIsZero) options |= faxNotWhiteIsZero;
     if (directory->fillOrder != 1) options |= faxReversedBits;
     *page = FaxPageInfo{faxModeOf(directory), bitmap->width, bitmap->height, 1,
                         directory->xResolution, directory->yResolution, 0, options};

@@ -14,6 +14,7 @@
 #include "lzw/lzw_page_loader.h"
 #include "tiff/page_walk.h"
 #include "tiff/strip_tables.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 
@@ -21,12 +22,6 @@ using namespace pxtif;
 
 namespace {
 
-constexpr int32_t compressionNone = 1;
-constexpr int32_t compressionModifiedHuffman = 2;
-constexpr int32_t compressionGroup3 = 3;
-constexpr int32_t compressionGroup4 = 4;
-constexpr int32_t compressionLzw = 5;
-constexpr int32_t compressionPackBits = 32773;
 
 bool isHostDepth(int32_t bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -40,12 +35,12 @@ struct StripTablesOwner {
 
 bool readsCompression(int32_t compression) {
     switch (compression) {
-        case compressionNone:
-        case compressionModifiedHuffman:
-        case compressionGroup3:
-        case compressionGroup4:
-        case compressionLzw:
-        case compressionPackBits: return true;
+        case compression::none:
+        case compression::modifiedHuffman:
+        case compression::group3:
+        case compression::group4:
+        case compression::lzw:
+        case compression::packBits: return true;
         default: return false;
     }
 }
@@ -56,15 +51,15 @@ int32_t readPage(LoadBlock* request, const PageLoad& page) {
     // Every reader starts at the first strip; a page without one has nothing to read.
     if (directory.stripCount <= 0) return pxBadHeader;
     switch (directory.compression) {
-        case compressionNone: return readUncompressedPage(page);
-        case compressionModifiedHuffman: return readMhPage(page);
-        case compressionGroup3:
-        case compressionGroup4:
+        case compression::none: return readUncompressedPage(page);
+        case compression::modifiedHuffman: return readMhPage(page);
+        case compression::group3:
+        case compression::group4:
             // The fax codec hands over rows of one bit a pixel: a bitmap set up deeper than that
             // would have the host read past each row.
             if (directory.bitsPerPixel != 1) return pxUnsupportedDepth;
             return loadFaxPage(request, page.handle, page.directory, page.bitmap->width == directory.tileWidth);
-        case compressionLzw:
+        case compression::lzw:
             return lzwLoadPage(page.handle, page.bitmap, page.rowCallback, page.directory, page.rowBytes,
                                page.maxStripBytes, page.userData);
         default: return readPackBitsPage(page);

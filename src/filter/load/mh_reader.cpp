@@ -11,6 +11,7 @@
 #include "load/mh_decoder.h"
 #include "load/mh_tables.h"
 #include "load/strip_chain.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -98,7 +99,7 @@ int32_t readMhPage(const PageLoad& page) {
     state.rows = rows.get();
     state.rowBytes = page.rowBytes;
     state.width = directory.tileWidth;
-    state.reversedBits = directory.fillOrder == 2;
+    state.reversedBits = directory.fillOrder == fillOrderLowBitFirst;
     MhTablesOwner tables{&state};
     if (buildMhTables(&state) != pxOk) return pxNoMemory;
 
@@ -116,7 +117,7 @@ int32_t readMhPage(const PageLoad& page) {
     StripChain chain = startStripChain(directory);
     // Pixels the data does not give are white: 0 bits, or 1 bits where the page's white is not zero
     // (decoded pixels keep 1 for a coded black run, as TIFF readers take them; fax pages alike).
-    const uint8_t blank = directory.photometric != 0 ? 0xFF : 0x00;
+    const uint8_t blank = directory.photometric != photometric::whiteIsZero ? 0xFF : 0x00;
     bool restWhite = false;  // the stream has ended: the rows left are white
     for (int32_t band = 0; result == pxOk && band < handover.bandCount; ++band) {
         const int32_t rowsShown = bandRowsShown(handover, band);

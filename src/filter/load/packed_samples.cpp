@@ -5,14 +5,13 @@
 #include "checked_math.h"
 #include "load/row_form.h"
 #include "load/row_reader.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
 
 namespace {
 
-constexpr int32_t compressionNone = 1;
-constexpr int32_t compressionPackBits = 32773;
 
 // Bytes the PackBits codes of a strip of stripBytes bytes decode to, counted from the file without
 // keeping them; the count stops once it passes limit, which is enough to tell the forms apart.
@@ -56,8 +55,8 @@ void choosePackedForm(int32_t handle, TiffDirectory* d, PageGeometry* geometry) 
     const bool twelve = geometry->reduce12;
     const bool fiveFiveFive = d->bitsPerPixel == 16 && d->summedBits == 15;
     if ((!twelve && !fiveFiveFive) || d->rowForm != rowFormByDepth || d->stripCount <= 0) return;
-    if (d->compression != compressionNone && d->compression != compressionPackBits) return;
-    if (d->planarConfig == 2 && d->samplesPerPixel > 1) return;
+    if (d->compression != compression::none && d->compression != compression::packBits) return;
+    if (d->planarConfig == planar::separate && d->samplesPerPixel > 1) return;
     const uint32_t packedForm = twelve ? rowFormPacked12 : rowFormPacked555;
     const int64_t w = d->tileWidth;
     const bool tiled = d->tileWidth != d->width;
@@ -67,7 +66,7 @@ void choosePackedForm(int32_t handle, TiffDirectory* d, PageGeometry* geometry) 
     const int64_t packedBytes = rows * packedRow;
     if (rows <= 0 || wordBytes == packedBytes) return;
     int64_t stripBytes = d->stripByteCounts[0];
-    if (d->compression == compressionPackBits) {
+    if (d->compression == compression::packBits) {
         seekStrip(handle, d->stripOffsets[0]);
         stripBytes = packBitsDecodedBytes(handle, d->stripByteCounts[0], std::max(wordBytes, packedBytes));
     }

@@ -10,6 +10,7 @@
 #include "load/packbits_row.h"
 #include "load/row_form.h"
 #include "tiff/tiff_directory.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/filter.h"
 
 namespace pxtif {
@@ -42,13 +43,13 @@ inline bool rowBufferSize(const PageLoad& page, int32_t* size) {
 
 // Planar pages store each sample in a plane of its own; one plane is the same as chunky.
 inline bool isPlanarPage(const TiffDirectory& directory) {
-    return directory.planarConfig == 2 && directory.samplesPerPixel > 1;
+    return directory.planarConfig == planar::separate && directory.samplesPerPixel > 1;
 }
 
 // FillOrder 2 stores each byte's first pixel in its lowest bit. Pages of 1 and 4 bits a pixel are
 // turned around to the usual order as they are read; deeper samples are handed over as stored.
 inline bool storesBitsReversed(const TiffDirectory& directory) {
-    return directory.fillOrder == 2 && (directory.bitsPerPixel == 1 || directory.bitsPerPixel == 4);
+    return directory.fillOrder == fillOrderLowBitFirst && (directory.bitsPerPixel == 1 || directory.bitsPerPixel == 4);
 }
 
 inline void reverseStoredBits(uint8_t* bytes, int32_t count) { pxcommon::reverseBitOrder(bytes, count); }
@@ -56,7 +57,7 @@ inline void reverseStoredBits(uint8_t* bytes, int32_t count) { pxcommon::reverse
 // Separated pages of four 8-bit inks become RGB; with any other depth a row has no four-byte pixels
 // to convert and is delivered as stored.
 inline bool convertsCmyk(const TiffDirectory& directory) {
-    return directory.photometric == 5 && directory.bitsPerPixel == 32;
+    return directory.photometric == photometric::separated && directory.bitsPerPixel == 32;
 }
 
 }  // namespace pxtif

@@ -1,4 +1,5 @@
 #include "load/page_samples.h"
+#include "tiff/tiff_numbers.h"
 
 #include "pxtif/filter.h"
 
@@ -6,8 +7,6 @@ namespace pxtif {
 
 namespace {
 
-constexpr uint32_t photometricPalette = 3;
-constexpr uint32_t photometricSeparated = 5;
 
 bool hasRowLayout(int32_t bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 12 || bits == 16 || bits == 24 || bits == 32;
@@ -26,17 +25,18 @@ int32_t checkColourSamples(const TiffDirectory& d) {
 
 int32_t checkPageSamples(const TiffDirectory& d) {
     // The CCITT codings are bilevel whatever the tags say; their readers settle such pages.
-    if (d.compression == 2 || d.compression == 3 || d.compression == 4) return pxOk;
+    if (d.compression == compression::modifiedHuffman || d.compression == compression::group3 ||
+        d.compression == compression::group4) return pxOk;
     if (d.sampleFormat != 1) return pxUnsupportedSampleFormat;
-    if (d.photometric > photometricSeparated) return pxUnsupportedColourSpace;
-    if (d.photometric == photometricSeparated &&
+    if (d.photometric > photometric::separated) return pxUnsupportedColourSpace;
+    if (d.photometric == photometric::separated &&
         !(d.samplesPerPixel == 4 && d.sampleBits == 8 && d.bitsPerPixel == 32)) {
         return pxUnsupportedColourSpace;
     }
     // A depth without a row layout is refused as such when the page is set up.
     if (d.samplesPerPixel > 1 && hasRowLayout(d.bitsPerPixel)) return checkColourSamples(d);
     // Colour maps hold 256 colours at most: deeper indices have no host palette.
-    if (d.photometric == photometricPalette && d.bitsPerPixel > 8) return pxUnsupportedDepth;
+    if (d.photometric == photometric::palette && d.bitsPerPixel > 8) return pxUnsupportedDepth;
     return pxOk;
 }
 

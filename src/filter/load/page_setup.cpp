@@ -4,6 +4,7 @@
 
 #include "checked_math.h"
 #include "load/row_form.h"
+#include "tiff/row_bytes.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -28,17 +29,18 @@ int32_t adjustPageForLoad(TiffDirectory* directory, PageGeometry* geometry) {
     }
     int64_t rowBytes = 0;
     switch (directory->bitsPerPixel) {
-        case 1: rowBytes = (w + 7) / 8; break;
-        case 4: rowBytes = (w + 1) / 2; break;
-        case 8: rowBytes = w; break;
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32: rowBytes = packedBytes(w, directory->bitsPerPixel); break;
         case 12:
-            rowBytes = 2 * w;
+            // Read as 16-bit pixels, two bytes each, and delivered at 8 bits.
+            rowBytes = packedBytes(w, 16);
             directory->bitsPerPixel = 8;
             geometry->reduce12 = true;
             break;
-        case 16: rowBytes = 2 * w; break;
-        case 24: rowBytes = 3 * w; break;
-        case 32: rowBytes = 4 * w; break;
         default: return pxUnsupportedDepth;
     }
     if (directory->width <= 0 || directory->height <= 0 || w <= 0) return pxBadHeader;

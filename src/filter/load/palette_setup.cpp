@@ -6,6 +6,7 @@
 #include "byte_order.h"
 #include "checked_math.h"
 #include "kernel_guards.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -62,7 +63,7 @@ int32_t takeColourMap(int32_t handle, char byteOrder, const TiffDirectory& direc
 }
 
 void greyPalette(TiffDirectory* directory, HostBitmap* bitmap) {
-    const bool blackIsZero = directory->photometric == 1;
+    const bool blackIsZero = directory->photometric == photometric::blackIsZero;
     PxRgbQuad* palette = bitmap->palette;
     auto grey = [&](int32_t j, int32_t level) {
         const auto g = static_cast<uint8_t>(level);

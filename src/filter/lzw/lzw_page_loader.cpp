@@ -12,6 +12,7 @@
 #include "load/twelve_bit_row.h"
 #include "lzw/lzw_decoder.h"
 #include "lzw/predictor_undo.h"
+#include "tiff/tiff_numbers.h"
 
 namespace pxtif {
 
@@ -72,8 +73,8 @@ int32_t planPage(LzwPage* page, const TiffDirectory& directory) {
     // fltLoad reads a 12-bit page at two bytes per pixel and sets its depth to 8.
     page->reduce12 = page->rowForm == pxtif::rowFormByDepth && bits == 8 &&
                      static_cast<int64_t>(page->rowBytes) == 2 * int64_t{directory.tileWidth};
-    page->cmyk = directory.photometric == 5 && bits == 32;
-    const bool planar = directory.planarConfig == 2 && directory.samplesPerPixel > 1;
+    page->cmyk = directory.photometric == photometric::separated && bits == 32;
+    const bool planar = directory.planarConfig == planar::separate && directory.samplesPerPixel > 1;
     if (planar) {
         const int32_t planes = directory.samplesPerPixel;
         if (planes > maxPlanes || bits != 8 * planes || page->reduce12) return pxUnsupportedCompression;

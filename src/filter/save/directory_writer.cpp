@@ -5,7 +5,7 @@
 #include "frame/stream_context.h"
 #include "save/file_output.h"
 #include "tiff/comment_tags.h"
-#include "tiff/tiff_tags.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -15,7 +15,6 @@ namespace {
 
 namespace tag = pxtif::tag;
 
-constexpr uint16_t subfileTypeTag = 255;
 constexpr int32_t maxEntries = 28;
 constexpr int64_t largestOffset = INT32_MAX;
 
@@ -126,7 +125,7 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
                        const uint32_t* stripByteCounts, int32_t rowsPerStrip, int32_t compression,
                        int32_t bottomUp, uint32_t xResolution, uint32_t yResolution, int32_t writeHeader,
                        char byteOrder) {
-    const bool fax = compression == 3 || compression == 4;
+    const bool fax = compression == compression::group3 || compression == compression::group4;
     const bool rgbTriple = bitsPerPixel > 16;
     const bool colorMap = bitsPerPixel > 1 && bitsPerPixel <= 8 && palette != nullptr;
     // A colour map has 2^bits values per component: TIFF readers refuse any other count.
@@ -190,7 +189,7 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
             textAt += storedTextBytes(request, text.kind);
         }
     };
-    if (subfileType) list.addShort(subfileTypeTag, 1);
+    if (subfileType) list.addShort(tag::subfileType, 1);
     list.addDimension(tag::imageWidth, width);
     list.addDimension(tag::imageLength, height);
     if (rgbTriple) {
@@ -248,10 +247,10 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
     }
 
     if (writeHeader == 1) {
-        uint8_t header[8] = {static_cast<uint8_t>(byteOrder), static_cast<uint8_t>(byteOrder)};
-        pxcommon::writeU16(header + 2, 42, byteOrder);
+        uint8_t header[headerBytes] = {static_cast<uint8_t>(byteOrder), static_cast<uint8_t>(byteOrder)};
+        pxcommon::writeU16(header + 2, tiffVersion, byteOrder);
         pxcommon::writeU32(header + 4, static_cast<uint32_t>(directoryStart), byteOrder);
-        if (writeAll(handle, header, 8) != pxOk) return pxShortWrite;
+        if (writeAll(handle, header, headerBytes) != pxOk) return pxShortWrite;
     }
     if (writeAll(handle, out, directoryBytes) != pxOk) return pxShortWrite;
     if (writeTexts(request, handle) != pxOk) return pxShortWrite;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "tiff/tiff_numbers.h"
 #include "pxtif/filter.h"
 
 namespace pxtif {
@@ -20,6 +21,6 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
                        int32_t bitsPerPixel, const uint8_t* palette, int32_t stripCount,
                        const uint32_t* stripByteCounts, int32_t rowsPerStrip, int32_t compression,
                        int32_t bottomUp, uint32_t xResolution, uint32_t yResolution, int32_t writeHeader,
-                       char byteOrder = 'I');
+                       char byteOrder = byteOrderIntel);
 
 }  // namespace pxtif

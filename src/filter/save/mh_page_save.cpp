@@ -9,13 +9,13 @@
 #include "save/save_ways.h"
 #include "save/strip_layout.h"
 #include "save/strip_table_patch.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
 
 namespace {
 
-constexpr int32_t compressionModifiedHuffman = 2;
 // The codes of a row never take more than 6 bits a pixel and one initial white code, so 8 bytes
 // for each row byte always hold them.
 constexpr int32_t outputBytesPerRowByte = 8;
@@ -64,7 +64,7 @@ int32_t saveModifiedHuffmanPage(SaveBlock* request) {
 
     SaveTarget target{};
     const PageDescription page{work->width, work->height, 1, palette.bytes, layout.stripCount, byteCounts, 1,
-                               compressionModifiedHuffman, work->xResolution, work->yResolution};
+                               compression::modifiedHuffman, work->xResolution, work->yResolution};
     const int32_t opened = beginPage(request, page, &target);
     if (opened < 0) return opened;
     pxcommon::KrnFile file(opened);

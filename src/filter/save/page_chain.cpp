@@ -3,8 +3,10 @@
 #include "byte_order.h"
 #include "kernel_guards.h"
 #include "save/file_output.h"
+#include "tiff/directory_chain.h"
 #include "tiff/page_walk.h"
 #include "tiff/strip_tables.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -24,7 +26,7 @@ bool linkEndsTheChain(int32_t handle, char byteOrder, int32_t fileSize, int32_t 
     uint8_t bytes[4];
     if (krnSeek(handle, linkPosition, krnSeekSet) != linkPosition || krnRead(handle, bytes, 4) != 4) return false;
     const auto link = static_cast<int32_t>(pxcommon::readU32(bytes, byteOrder));
-    return link <= 8 || link >= int64_t{fileSize} - 64;
+    return linkEndsChain(link, fileSize);
 }
 
 // Walks the whole chain of the open file; the walk never loops. 1; 0 when the file is not a TIFF
@@ -79,7 +81,7 @@ int32_t openTarget(const SaveBlock* request, SaveTarget* target) {
     }
     const int32_t handle = krnOpen(request->fileName, krnOpenForCreating, krnModeWrite);
     if (handle < 0) return pxCannotCreate;
-    *target = SaveTarget{1, 0, 'I'};
+    *target = SaveTarget{1, 0, byteOrderIntel};
     return handle;
 }
 

@@ -9,14 +9,13 @@
 #include "save/save_ways.h"
 #include "save/strip_layout.h"
 #include "save/strip_table_patch.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
 
 namespace {
 
-constexpr int32_t compressionNone = 1;
-constexpr int32_t compressionLzw = 5;
 constexpr int32_t smallestLzwBuffer = 1024;  // the buffer halves while it stays above this
 
 // The encoder's output buffer, halved while memory is short, and the encoder itself.
@@ -84,7 +83,7 @@ int32_t saveRowPage(SaveBlock* request) {
 
     SaveTarget target{};
     const PageDescription page{work->width, work->height, bits, palette.bytes, layout.stripCount, byteCounts,
-                               layout.rowsPerStrip, lzw ? compressionLzw : compressionNone, work->xResolution,
+                               layout.rowsPerStrip, lzw ? compression::lzw : compression::none, work->xResolution,
                                work->yResolution};
     const int32_t opened = beginPage(request, page, &target);
     if (opened < 0) return opened;

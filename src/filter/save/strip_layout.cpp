@@ -1,4 +1,5 @@
 #include "save/strip_layout.h"
+#include "tiff/row_bytes.h"
 
 #include "pxtif/filter.h"
 
@@ -14,11 +15,11 @@ constexpr int64_t directoryAllowance = int64_t{1} << 20;
 
 int64_t rowBytesAt(int32_t bitsPerPixel, int64_t width) {
     switch (bitsPerPixel) {
-        case 1: return (width + 7) / 8;
-        case 4: return (width + 1) / 2;
-        case 8: return width;
-        case 16: return 2 * width;
-        case 24: return 3 * width;
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24: return packedBytes(width, bitsPerPixel);
         default: return 0;
     }
 }

@@ -3,7 +3,7 @@
 #include "byte_order.h"
 #include "save/file_output.h"
 #include "tiff/header_reader.h"
-#include "tiff/tiff_tags.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 

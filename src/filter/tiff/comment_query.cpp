@@ -6,9 +6,10 @@
 #include "byte_order.h"
 #include "kernel_guards.h"
 #include "tiff/comment_tags.h"
+#include "tiff/directory_chain.h"
 #include "tiff/header_reader.h"
 #include "tiff/short_text.h"
-#include "tiff/tiff_tags.h"
+#include "tiff/tiff_numbers.h"
 #include "tiff/visited_directories.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
@@ -17,11 +18,10 @@ using namespace pxtif;
 
 namespace {
 
-
-constexpr uint32_t headerBytes = 8;
-
-// Steps from the first directory to page pageNumber without decoding. A link of 8 or less, or one to
-// a directory already reached, ends the chain on the directory before. 1 when the cursor names the
+// Steps from the first directory to page pageNumber without decoding. A link into the header, or
+// one to a directory already reached, ends the chain on the directory before; unlike the page walk,
+// this walk reads the link unsigned and follows one into the file's last bytes, and a link the
+// kernel cannot seek to is reported, not taken as the end. 1 when the cursor names the
 // page to search and the position is on its first entry, else the query's result code.
 int32_t walkToCommentPage(int32_t handle, TiffCursor* cursor, int32_t pageNumber) {
     int32_t linkPosition = cursor->directoryOffset + 2;  // readHeader has just read the count there
@@ -33,7 +33,7 @@ int32_t walkToCommentPage(int32_t handle, TiffCursor* cursor, int32_t pageNumber
         if (krnRead(handle, bytes, 4) != 4) return pxShortRead;
         const uint32_t link = pxcommon::readU32(bytes, cursor->byteOrder);
         const auto target = static_cast<int32_t>(link);
-        if (link <= headerBytes || visitedContains(visited, target)) {
+        if (linkIntoHeader(link) || visitedContains(visited, target)) {
             if (krnSeek(handle, linkPosition, krnSeekSet) == -1) return pxSeekFailed;
             break;
         }

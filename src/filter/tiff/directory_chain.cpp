@@ -2,24 +2,16 @@
 
 #include "byte_order.h"
 #include "checked_math.h"
-#include "tiff/tiff_tags.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
-
-namespace {
-
-constexpr int32_t headerBytes = 8;
-constexpr int64_t trailingBytesNotFollowed = 64;
-
-}  // namespace
 
 int32_t readDirectoryLink(int32_t handle, const TiffCursor& cursor, int32_t fileSize, int32_t* link) {
     uint8_t bytes[4];
     if (krnRead(handle, bytes, 4) != 4) return 0;
     const auto value = static_cast<int32_t>(pxcommon::readU32(bytes, cursor.byteOrder));
-    if (value <= headerBytes) return 0;
-    if (value >= int64_t{fileSize} - trailingBytesNotFollowed) return 0;
+    if (linkEndsChain(value, fileSize)) return 0;
     *link = value;
     return 1;
 }

@@ -4,8 +4,18 @@
 #include <cstdint>
 
 #include "tiff/tiff_cursor.h"
+#include "tiff/tiff_numbers.h"
 
 namespace pxtif {
+
+// The one rule of where the chain ends: a link of 8 or less (0 ends the chain, and no directory
+// lies inside the header), or one naming a place in the last 64 bytes of the file, where a
+// directory is not followed. Links are read as signed 32-bit offsets.
+constexpr int64_t trailingBytesNotFollowed = 64;
+constexpr bool linkIntoHeader(int64_t link) { return link <= headerBytes; }
+constexpr bool linkEndsChain(int32_t link, int32_t fileSize) {
+    return linkIntoHeader(link) || link >= int64_t{fileSize} - trailingBytesNotFollowed;
+}
 
 // Reads the link at the current position (the end of the cursor's directory) into *link. 1 when the
 // link may be followed: above 8 (0 ends the chain, and no directory lies inside the header) and below

@@ -7,7 +7,7 @@
 #include "kernel_guards.h"
 #include "tiff/out_of_line_values.h"
 #include "tiff/strip_tables.h"
-#include "tiff/tiff_tags.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {

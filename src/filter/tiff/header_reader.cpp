@@ -1,20 +1,15 @@
 #include "tiff/header_reader.h"
 
 #include "byte_order.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
 
-namespace {
-
-constexpr uint16_t tiffVersion = 42;
-
-}  // namespace
-
 int32_t readHeader(int32_t handle, TiffCursor* cursor) {
     uint8_t header[8];
     if (krnRead(handle, header, 8) != 8) return 0;
-    if (header[0] != header[1] || (header[0] != 'I' && header[0] != 'M')) return 0;
+    if (header[0] != header[1] || (header[0] != byteOrderIntel && header[0] != byteOrderMotorola)) return 0;
     cursor->byteOrder = static_cast<char>(header[0]);
     cursor->version = pxcommon::readU16(header + 2, cursor->byteOrder);
     if (cursor->version != tiffVersion) return 0;

@@ -4,6 +4,7 @@
 #include "checked_math.h"
 #include "frame/string_copy.h"
 #include "tiff/page_walk.h"
+#include "tiff/tiff_numbers.h"
 #include "pxtif/filter.h"
 
 using namespace pxtif;
@@ -17,12 +18,12 @@ constexpr int32_t headerMode = 0;
 bool compressionName(int32_t compression, const char** name) {
     *name = nullptr;
     switch (compression) {
-        case 1: return true;
-        case 2: *name = "CCITT"; return true;
-        case 3: *name = "CCITT Group 3 Fax"; return true;
-        case 4: *name = "CCITT Group 4 Fax"; return true;
-        case 5: *name = "LZW"; return true;
-        case 32773: *name = "Run Length"; return true;
+        case compression::none: return true;
+        case compression::modifiedHuffman: *name = "CCITT"; return true;
+        case compression::group3: *name = "CCITT Group 3 Fax"; return true;
+        case compression::group4: *name = "CCITT Group 4 Fax"; return true;
+        case compression::lzw: *name = "LZW"; return true;
+        case compression::packBits: *name = "Run Length"; return true;
         default: return false;
     }
 }

@@ -5,7 +5,8 @@
 #include "byte_order.h"
 #include "checked_math.h"
 #include "tiff/out_of_line_values.h"
-#include "tiff/tiff_tags.h"
+#include "tiff/tiff_numbers.h"
+#include "tiff/row_bytes.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -64,16 +65,11 @@ int32_t readStripTable(int32_t handle, char byteOrder, int32_t fileSize, const S
 int32_t makeDefaultByteCounts(TiffDirectory* directory, int32_t* held) {
     const int64_t pixels = int64_t{directory->width} * directory->height;
     int64_t bytes = pixels;
-    const bool planar = directory->planarConfig == 2;
-    if (!planar) {
-        switch (directory->bitsPerPixel) {
-            case 1: bytes = (pixels + 7) / 8; break;
-            case 4: bytes = (pixels + 1) / 2; break;
-            case 16: bytes = 2 * pixels; break;
-            case 24: bytes = 3 * pixels; break;
-            default: break;
-        }
-    }
+    const bool planar = directory->planarConfig == planar::separate;
+    // Planar pages, and chunky ones of any depth but these four, have always been given one byte a
+    // pixel; stored files and their readers rely on that.
+    const int32_t bits = directory->bitsPerPixel;
+    if (!planar && (bits == 1 || bits == 4 || bits == 16 || bits == 24)) bytes = packedBytes(pixels, bits);
     // Computed in full, so that no product wraps; a size that is negative (a missing dimension) or
     // beyond what the kernel can read is no strip size.
     if (bytes < 0 || bytes > std::numeric_limits<int32_t>::max()) return 0;
