@@ -31,7 +31,7 @@ Direct loadDirectly(const std::string& path) {
     TiffCursor cursor{};
     TiffDirectory directory{};
     int32_t page = 0;
-    EXPECT_EQ(walkToPage(file.handle(), &cursor, &directory, 1, 1, &page), 1);
+    EXPECT_EQ(walkToPage(file.handle(), &cursor, &directory, 1, 1, &page), WalkResult::described);
     pxtif::PageGeometry geometry;
     EXPECT_EQ(pxtif::adjustPageForLoad(&directory, &geometry), 1);
     int32_t maxStripBytes = 0;

@@ -138,7 +138,7 @@ TEST_F(FaultSweep, FullPageWalk) {
             TiffCursor cursor{};
             TiffDirectory clean{};
             int32_t cleanPage = 0;
-            ASSERT_EQ(walkToPage(file.handle(), &cursor, &clean, pageNumber, 1, &cleanPage), 1);
+            ASSERT_EQ(walkToPage(file.handle(), &cursor, &clean, pageNumber, 1, &cleanPage), WalkResult::described);
             ASSERT_NE(clean.stripOffsets, nullptr);
             const uint32_t cleanFirstOffset = clean.stripOffsets[0];
             releaseStripTables(&clean);
@@ -150,10 +150,10 @@ TEST_F(FaultSweep, FullPageWalk) {
                 TiffDirectory directory{};
                 int32_t page = 0;
                 plan(fault);
-                const int32_t result = walkToPage(file.handle(), &cursor, &directory, pageNumber, 1, &page);
+                const WalkResult result = walkToPage(file.handle(), &cursor, &directory, pageNumber, 1, &page);
                 krnTestReset();
-                EXPECT_TRUE(result == 1 || result == 0 || result == -1 || result == walkPageUnreadable) << result;
-                if (result == 1) {
+                EXPECT_NE(result, WalkResult::linkOutOfRange) << static_cast<int>(result);
+                if (result == WalkResult::described) {
                     ASSERT_NE(directory.stripOffsets, nullptr);
                     ASSERT_NE(directory.stripByteCounts, nullptr);
                     if (page == cleanPage) {

@@ -47,7 +47,7 @@ TEST_P(WalkToPage, ReachesThePageOrTheLastOne) {
     TiffCursor cursor{};
     TiffDirectory directory{};
     int32_t described = 0;
-    ASSERT_EQ(walkToPage(file.handle(), &cursor, &directory, c.pageNumber, mode, &described), 1);
+    ASSERT_EQ(walkToPage(file.handle(), &cursor, &directory, c.pageNumber, mode, &described), WalkResult::described);
     EXPECT_EQ(described, c.describedPage);
     EXPECT_EQ(directory.width, 10 * c.describedPage);
     EXPECT_EQ(directory.fileSize, file.size());
@@ -94,7 +94,7 @@ TEST_F(PageWalk, PageThatDoesNotDecodeEndsTheWalkOnThePageBefore) {
         TiffCursor cursor{};
         TiffDirectory directory{};
         int32_t described = 0;
-        ASSERT_EQ(walkToPage(file.handle(), &cursor, &directory, 3, mode, &described), 1);
+        ASSERT_EQ(walkToPage(file.handle(), &cursor, &directory, 3, mode, &described), WalkResult::described);
         EXPECT_EQ(described, 2);
         EXPECT_EQ(directory.width, 20) << "the whole record of page 2, not a part of page 3";
         EXPECT_EQ(directory.compression, 1);
@@ -116,7 +116,7 @@ TEST_F(PageWalk, UnreadableHeaderOrFirstDirectoryGivesZero) {
         TiffCursor cursor{};
         TiffDirectory directory{};
         int32_t described = -5;
-        EXPECT_EQ(walkToPage(file.handle(), &cursor, &directory, 1, fullMode, &described), 0);
+        EXPECT_EQ(walkToPage(file.handle(), &cursor, &directory, 1, fullMode, &described), WalkResult::notTiff);
         EXPECT_EQ(described, -5);
         EXPECT_EQ(directory.stripOffsets, nullptr);
     }
@@ -141,7 +141,7 @@ TEST_F(PageWalk, LongChainLoopingToTheFirstEnds) {
     TiffCursor cursor{};
     TiffDirectory directory{};
     int32_t described = 0;
-    ASSERT_EQ(walkToPage(file.handle(), &cursor, &directory, 0x7FFFFFFF, headerMode, &described), 1);
+    ASSERT_EQ(walkToPage(file.handle(), &cursor, &directory, 0x7FFFFFFF, headerMode, &described), WalkResult::described);
     EXPECT_EQ(described, pages);
 }
 
@@ -152,7 +152,7 @@ TEST_F(PageWalk, NoMemoryForALongChainGivesMinusOne) {
     int32_t described = 0;
     // Empty directories allocate nothing, so the first allocation is the record's growth.
     krnTestFailCall(KrnCall::alloc, 1, false);
-    EXPECT_EQ(walkToPage(file.handle(), &cursor, &directory, 100, headerMode, &described), -1);
+    EXPECT_EQ(walkToPage(file.handle(), &cursor, &directory, 100, headerMode, &described), WalkResult::noMemory);
     EXPECT_EQ(directory.stripOffsets, nullptr);
 }
 
@@ -176,9 +176,9 @@ TEST_P(WalkToLastDirectory, EndsOnTheLastDirectoryThatDecoded) {
     TiffCursor cursor{};
     TiffDirectory directory{};
     int32_t described = 0;
-    ASSERT_EQ(walkToPage(file.handle(), &cursor, &directory, 1, fullMode, &described), 1);
+    ASSERT_EQ(walkToPage(file.handle(), &cursor, &directory, 1, fullMode, &described), WalkResult::described);
     int32_t linkPosition = 0;
-    ASSERT_EQ(walkToLastDirectory(file.handle(), &cursor, &directory, fullMode, &linkPosition), 1);
+    ASSERT_EQ(walkToLastDirectory(file.handle(), &cursor, &directory, fullMode, &linkPosition), WalkResult::described);
     EXPECT_EQ(directory.width, 10 * (c.lastPage + 1));
     // Each page that decodes has four entries.
     EXPECT_EQ(linkPosition, int32_t(builder.directoryOffset(c.lastPage) + 2 + 12 * 4));

@@ -80,10 +80,10 @@ int32_t PXTIF_CALL fltLoad(LoadBlock* request) {
     TiffDirectory directory{};
     StripTablesOwner tables{&directory};
     int32_t describedPage = 0;
-    const int32_t walked = walkToPage(file.handle(), &cursor, &directory, request->pageNumber, 1, &describedPage);
+    const WalkResult walked = walkToPage(file.handle(), &cursor, &directory, request->pageNumber, 1, &describedPage);
     // A page whose strip tables cannot be read is refused like an unreadable first directory.
-    if (walked == 0 || walked == walkPageUnreadable) return pxBadHeader;
-    if (walked != 1) return walked;
+    if (walked == WalkResult::noMemory) return pxNoMemory;
+    if (walked != WalkResult::described) return pxBadHeader;
 
     // Samples the readers have no form for are refused before the host's bitmap is touched. A page
     // in a compression the filter does not read still gets its bitmap set up, and then -15.

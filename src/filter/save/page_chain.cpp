@@ -29,20 +29,21 @@ bool linkEndsTheChain(int32_t handle, char byteOrder, int32_t fileSize, int32_t 
     return linkEndsChain(link, fileSize);
 }
 
-// Walks the whole chain of the open file; the walk never loops. 1; 0 when the file is not a TIFF
-// file whose header and first directory read, or when its chain does not end cleanly; -1 when no
-// memory is left.
-int32_t findLastDirectory(int32_t handle, LastDirectory* last) {
+// Walks the whole chain of the open file; the walk never loops. described; notTiff when the file is
+// not a TIFF file whose header and first directory read, or when its chain does not end cleanly;
+// noMemory when no memory is left.
+WalkResult findLastDirectory(int32_t handle, LastDirectory* last) {
     TiffCursor cursor{};
     TiffDirectory directory{};
     int32_t page = 0;
-    const int32_t walked = walkToPage(handle, &cursor, &directory, 1, 1, &page);
-    if (walked != 1) return walked;
-    const int32_t found = walkToLastDirectory(handle, &cursor, &directory, 1, &last->linkPosition);
+    const WalkResult walked = walkToPage(handle, &cursor, &directory, 1, 1, &page);
+    if (walked != WalkResult::described) return walked;
+    const WalkResult found = walkToLastDirectory(handle, &cursor, &directory, 1, &last->linkPosition);
     releaseStripTables(&directory);
-    if (found != 1) return found;
+    if (found != WalkResult::described) return found;
     last->byteOrder = cursor.byteOrder;
-    return linkEndsTheChain(handle, cursor.byteOrder, directory.fileSize, last->linkPosition) ? 1 : 0;
+    return linkEndsTheChain(handle, cursor.byteOrder, directory.fileSize, last->linkPosition) ? WalkResult::described
+                                                                                              : WalkResult::notTiff;
 }
 
 // Points the last directory's link at the old end of the file, where the new directory begins.
@@ -68,10 +69,10 @@ int32_t openTarget(const SaveBlock* request, SaveTarget* target) {
         pxcommon::KrnFile reader(request->fileName, krnOpenForReading, krnModeRead);
         if (reader.isOpen()) {
             LastDirectory last{};
-            const int32_t found = findLastDirectory(reader.handle(), &last);
+            const WalkResult found = findLastDirectory(reader.handle(), &last);
             reader.close();
-            if (found == pxNoMemory) return pxNoMemory;
-            if (found != 1) return pxCannotCreate;  // not a TIFF file we may add a page to
+            if (found == WalkResult::noMemory) return pxNoMemory;
+            if (found != WalkResult::described) return pxCannotCreate;  // not a TIFF file we may add a page to
             return linkNewPage(request, last, target);
         }
         if (reader.handle() == krnFileTooLarge) return pxCannotCreate;  // never empty a file we cannot read

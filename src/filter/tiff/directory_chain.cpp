@@ -7,33 +7,33 @@
 
 namespace pxtif {
 
-int32_t readDirectoryLink(int32_t handle, const TiffCursor& cursor, int32_t fileSize, int32_t* link) {
+bool readDirectoryLink(int32_t handle, const TiffCursor& cursor, int32_t fileSize, int32_t* link) {
     uint8_t bytes[4];
-    if (krnRead(handle, bytes, 4) != 4) return 0;
+    if (krnRead(handle, bytes, 4) != 4) return false;
     const auto value = static_cast<int32_t>(pxcommon::readU32(bytes, cursor.byteOrder));
-    if (linkEndsChain(value, fileSize)) return 0;
+    if (linkEndsChain(value, fileSize)) return false;
     *link = value;
-    return 1;
+    return true;
 }
 
-int32_t enterDirectory(int32_t handle, TiffCursor* cursor, int32_t link) {
-    if (krnSeek(handle, link, krnSeekSet) != link) return 0;
+bool enterDirectory(int32_t handle, TiffCursor* cursor, int32_t link) {
+    if (krnSeek(handle, link, krnSeekSet) != link) return false;
     cursor->directoryOffset = link;
     uint8_t count[2];
-    if (krnRead(handle, count, 2) != 2) return 0;
+    if (krnRead(handle, count, 2) != 2) return false;
     cursor->entryCount = static_cast<int16_t>(pxcommon::readU16(count, cursor->byteOrder));
-    return 1;
+    return true;
 }
 
-int32_t nextDirectory(int32_t handle, TiffCursor* cursor, int32_t fileSize) {
+bool nextDirectory(int32_t handle, TiffCursor* cursor, int32_t fileSize) {
     int32_t link = 0;
-    if (!readDirectoryLink(handle, *cursor, fileSize, &link)) return 0;
+    if (!readDirectoryLink(handle, *cursor, fileSize, &link)) return false;
     return enterDirectory(handle, cursor, link);
 }
 
-int32_t directoryLinkPosition(const TiffCursor& cursor, int32_t* position) {
+bool directoryLinkPosition(const TiffCursor& cursor, int32_t* position) {
     const int64_t at = int64_t{cursor.directoryOffset} + 2 + int64_t{pxtif::entryBytes} * directoryEntryCount(cursor);
-    return pxcommon::checkedNarrow(at, position) ? 1 : 0;
+    return pxcommon::checkedNarrow(at, position);
 }
 
 }  // namespace pxtif

@@ -282,7 +282,7 @@ bool convertResolution(Decoding* work) {
 
 }  // namespace
 
-int32_t decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode) {
+bool decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode) {
     startValues(directory);
     directory->byteOrder = cursor->byteOrder;
     Decoding work{handle, cursor->byteOrder, fullMode != 0, directory, 8, 2, 0, 0};
@@ -290,11 +290,11 @@ int32_t decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory*
     const int32_t count = directoryEntryCount(*cursor);
     const int32_t bytes = count * entryBytes;
     // The entries must lie in the file before memory is asked for them.
-    if (!pxcommon::spanInFile(int64_t{cursor->directoryOffset} + 2, bytes, directory->fileSize)) return 0;
+    if (!pxcommon::spanInFile(int64_t{cursor->directoryOffset} + 2, bytes, directory->fileSize)) return false;
     pxcommon::KrnBlock entries;
     if (count > 0) {
         entries.reset(krnAlloc(bytes));
-        if (!entries || krnRead(handle, entries.get(), bytes) != bytes) return 0;
+        if (!entries || krnRead(handle, entries.get(), bytes) != bytes) return false;
     }
     const int32_t linkPosition = krnSeek(handle, 0, krnSeekCurrent);
 
@@ -303,12 +303,12 @@ int32_t decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory*
                          krnSeek(handle, linkPosition, krnSeekSet) == linkPosition && convertResolution(&work);
     if (!decoded) {
         releaseStripTables(directory);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-int32_t decodeFullDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory) {
+bool decodeFullDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory) {
     return decodeDirectory(handle, cursor, directory, 1);
 }
 

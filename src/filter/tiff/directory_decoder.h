@@ -12,10 +12,10 @@ namespace pxtif {
 // readHeader and nextDirectory leave it. fullMode 0 reads only what describes the image as a whole
 // and never allocates tables; any other value also reads what decoding the pixels needs, strip
 // tables included, which then belong to the caller (release them with releaseStripTables). Expects
-// directory->fileSize to hold the file's size. 1 on success, with the position on the directory's
-// link; 0 on failure, with both tables null and nothing of the decoding left allocated.
-int32_t decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode);
+// directory->fileSize to hold the file's size. true on success, with the position on the directory's
+// link; false on failure, with both tables null and nothing of the decoding left allocated.
+bool decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode);
 
-int32_t decodeFullDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory);
+bool decodeFullDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory);
 
 }  // namespace pxtif

@@ -8,8 +8,8 @@
 namespace pxtif {
 
 // Checks the header at the current position (the caller has sought to 0), then moves to the first
-// directory and reads its entry count. 1 leaves the position on the first entry; 0 for a header
+// directory and reads its entry count. true leaves the position on the first entry; false for a header
 // that is short, of another byte order or version, or whose first directory cannot be reached.
-int32_t readHeader(int32_t handle, TiffCursor* cursor);
+bool readHeader(int32_t handle, TiffCursor* cursor);
 
 }  // namespace pxtif

@@ -46,8 +46,9 @@ int32_t PXTIF_CALL fltInfo(InfoBlock* request) {
     TiffCursor cursor{};
     TiffDirectory directory{};
     int32_t page = 1;
-    const int32_t walked = walkToPage(request->fileHandle, &cursor, &directory, request->pageNumber, headerMode, &page);
-    if (walked != 1) return walked;
+    const WalkResult walked = walkToPage(request->fileHandle, &cursor, &directory, request->pageNumber, headerMode, &page);
+    if (walked == WalkResult::noMemory) return pxNoMemory;
+    if (walked != WalkResult::described) return pxNotFound;
 
     ImageInfo* info = request->info;
     info->formatCode = tiffFormatCode;

@@ -34,34 +34,34 @@ int32_t stepToNextPage(int32_t handle, TiffCursor* cursor, TiffDirectory* direct
 
 }  // namespace
 
-int32_t walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t pageNumber,
+WalkResult walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t pageNumber,
                    int32_t fullMode, int32_t* describedPage) {
     directory->fileSize = krnSeek(handle, 0, krnSeekEnd);
     krnSeek(handle, 0, krnSeekSet);
-    if (!readHeader(handle, cursor)) return 0;
-    if (!decodeDirectory(handle, cursor, directory, 0)) return 0;
+    if (!readHeader(handle, cursor)) return WalkResult::notTiff;
+    if (!decodeDirectory(handle, cursor, directory, 0)) return WalkResult::notTiff;
 
     VisitedDirectories visited;
     visitedAdd(&visited, cursor->directoryOffset);  // the first offset always fits the inline table
     int32_t page = 1;
     while (page < pageNumber) {
         const int32_t step = stepToNextPage(handle, cursor, directory, 0, &visited);
-        if (step == noMemory) return -1;
+        if (step == noMemory) return WalkResult::noMemory;
         if (step == chainEnded) break;
         ++page;
     }
     *describedPage = page;
-    if (fullMode == 0) return 1;
+    if (fullMode == 0) return WalkResult::described;
 
     TiffCursor reached = *cursor;
     if (!enterDirectory(handle, &reached, cursor->directoryOffset) ||
         !decodeDirectory(handle, &reached, directory, fullMode)) {
-        return page == 1 ? 0 : walkPageUnreadable;
+        return page == 1 ? WalkResult::notTiff : WalkResult::pageUnreadable;
     }
-    return 1;
+    return WalkResult::described;
 }
 
-int32_t walkToLastDirectory(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,
+WalkResult walkToLastDirectory(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,
                             int32_t* linkPosition) {
     VisitedDirectories visited;
     visitedAdd(&visited, cursor->directoryOffset);
@@ -69,11 +69,11 @@ int32_t walkToLastDirectory(int32_t handle, TiffCursor* cursor, TiffDirectory* d
         const int32_t step = stepToNextPage(handle, cursor, directory, fullMode, &visited);
         if (step == noMemory) {
             releaseStripTables(directory);
-            return -1;
+            return WalkResult::noMemory;
         }
         if (step == chainEnded) break;
     }
-    return directoryLinkPosition(*cursor, linkPosition);
+    return directoryLinkPosition(*cursor, linkPosition) ? WalkResult::described : WalkResult::linkOutOfRange;
 }
 
 }  // namespace pxtif

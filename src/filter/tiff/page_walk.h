@@ -18,24 +18,27 @@ namespace pxtif {
 
 // Sets directory->fileSize (krnSeek to the end), seeks to 0, reads the header and decodes the first
 // directory, then steps on until page pageNumber (counted from 1; 1 or less is the first page) or
-// the end of the chain. fullMode as for decodeDirectory. Results:
-//   1  the cursor and directory describe page *describedPage (pageNumber, or the last page when the
-//      chain ends before it); in full mode the caller owns the strip tables;
-//   0  the header or the first directory cannot be read;
-//  -1  no memory for the record of directories reached (only on chains of more than 64 pages);
-//  walkPageUnreadable (full mode only) a page after the first was reached, but its strip tables
-//      cannot be read: it is refused rather than replaced by another page.
-// On 0, -1 and walkPageUnreadable the directory holds no tables.
-constexpr int32_t walkPageUnreadable = -2;
+// the end of the chain. fullMode as for decodeDirectory. On any result but described the directory
+// holds no tables.
+enum class WalkResult : uint8_t {
+    described,       // the cursor and directory describe page *describedPage (pageNumber, or the
+                     // last page when the chain ends before it); in full mode the caller owns the
+                     // strip tables; walkToLastDirectory: *linkPosition names the last link
+    notTiff,         // the header or the first directory cannot be read
+    noMemory,        // no memory for the record of directories reached (chains of over 64 pages)
+    pageUnreadable,  // full mode: a page after the first was reached, but its strip tables cannot
+                     // be read; it is refused rather than replaced by another page
+    linkOutOfRange,  // walkToLastDirectory: the last link's position is beyond a signed offset
+};
 
-int32_t walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t pageNumber,
+WalkResult walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t pageNumber,
                    int32_t fullMode, int32_t* describedPage);
 
 // Goes on from the directory that cursor names and directory holds (decoded, with the file position
 // on its link) to the last directory of the chain. *linkPosition receives the file position of the
-// last directory's link. 1 on success; -1 when no memory is left for the record of directories
-// reached (the directory then holds no tables); 0 when the last link's position cannot be named.
-int32_t walkToLastDirectory(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,
+// last directory's link. described, noMemory (the directory then holds no tables) or
+// linkOutOfRange.
+WalkResult walkToLastDirectory(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,
                             int32_t* linkPosition);
 
 }  // namespace pxtif

@@ -13,9 +13,9 @@ uint32_t storedOrientation(const char* path, int32_t pageNumber) {
     TiffCursor cursor{};
     TiffDirectory directory{};
     int32_t described = 0;
-    const int32_t walked = walkToPage(handle, &cursor, &directory, pageNumber, 0, &described);
+    const WalkResult walked = walkToPage(handle, &cursor, &directory, pageNumber, 0, &described);
     krnClose(handle);
-    if (walked != 1 || directory.orientation < 1 || directory.orientation > 8) return 1;
+    if (walked != WalkResult::described || directory.orientation < 1 || directory.orientation > 8) return 1;
     return directory.orientation;
 }
 
