@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/stream_context.h"
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "save/saved_tiff.h"
@@ -30,7 +29,8 @@ struct PageArguments {
     std::vector<uint32_t> byteCounts = std::vector<uint32_t>(20, 2);
     int32_t rowsPerStrip = 1;
     int32_t compression = 1;
-    int32_t bottomUp = 0;
+    bool bottomUp = false;
+    uint32_t t4Options = 0;
     uint32_t xResolution = 300;
     uint32_t yResolution = 150;
     uint32_t saveOptions = 0;
@@ -54,10 +54,10 @@ Written writePage(const PageArguments& a, const Bytes& prefix = {}) {
     SaveBlock request{};
     request.saveOptions = a.saveOptions;
     request.comments = a.comments;
-    w.result = writeDirectory(&request, handle, a.width, a.height, a.bits, a.nullPalette ? nullptr : a.palette.data(),
-                              static_cast<int32_t>(a.byteCounts.size()), a.byteCounts.data(), a.rowsPerStrip,
-                              a.compression, a.bottomUp, a.xResolution, a.yResolution, prefix.empty() ? 1 : 0,
-                              a.byteOrder);
+    PageDescription page{a.width, a.height, a.bits, a.nullPalette ? nullptr : a.palette.data(),
+                         static_cast<int32_t>(a.byteCounts.size()), a.byteCounts.data(), a.rowsPerStrip,
+                         a.compression, a.xResolution, a.yResolution, a.t4Options, a.bottomUp};
+    w.result = writeDirectory(&request, handle, page, prefix.empty() ? 1 : 0, a.byteOrder);
     w.positionAfter = krnSeek(handle, 0, krnSeekCurrent);
     krnClose(handle);
     w.file = testsupport::readFileBytes(path);
@@ -192,8 +192,8 @@ TEST(DirectoryWriter, OneStripHoldsItsOffsetAndCountInTheEntries) {
 TEST(DirectoryWriter, FaxPagesGetFillOrderAndBothOptionWords) {
     for (const bool subfileType : {true, false}) {
         for (const uint32_t t4 : {0u, 1u}) {
-            currentStreamContext()->pendingT4Options = t4;
             PageArguments a;
+            a.t4Options = t4;
             a.compression = 3;
             a.byteCounts = {0};
             a.saveOptions = (subfileType ? 0 : saveOptionNoSubfileType) | saveOptionFillOrderReversed;
@@ -208,7 +208,6 @@ TEST(DirectoryWriter, FaxPagesGetFillOrderAndBothOptionWords) {
             EXPECT_TRUE(d.has(279));
         }
     }
-    currentStreamContext()->pendingT4Options = 0;  // as the save driver sets it for Group 4
     PageArguments group4;
     group4.compression = 4;
     group4.byteCounts = {0};
@@ -222,7 +221,7 @@ TEST(DirectoryWriter, FaxPagesGetFillOrderAndBothOptionWords) {
 TEST(DirectoryWriter, OrientationFollowsTheBottomUpFlag) {
     PageArguments a;
     EXPECT_EQ(firstDirectory(writePage(a)).value(274), 1u);
-    a.bottomUp = 1;
+    a.bottomUp = true;
     EXPECT_EQ(firstDirectory(writePage(a)).value(274), 4u);
 }
 

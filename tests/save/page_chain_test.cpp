@@ -243,10 +243,9 @@ Patched writeAndPatch(const Bytes& prefix, int32_t compression, const std::vecto
     }
     SaveBlock request{};
     uint8_t palette[768] = {255, 255, 255};
-    EXPECT_EQ(writeDirectory(&request, handle, 8, static_cast<int32_t>(provisional.size()), 1, palette,
-                             static_cast<int32_t>(provisional.size()), provisional.data(), 1, compression, 0, 200,
-                             200, prefix.empty() ? 1 : 0, order),
-              1);
+    const PageDescription page{8, static_cast<int32_t>(provisional.size()), 1, palette,
+                               static_cast<int32_t>(provisional.size()), provisional.data(), 1, compression, 200, 200};
+    EXPECT_EQ(writeDirectory(&request, handle, page, prefix.empty() ? 1 : 0, order), 1);
     krnWrite(handle, stripData.data(), static_cast<int32_t>(stripData.size()));
     Patched p;
     p.result = patchStripTables(handle, coded.data(), static_cast<int32_t>(coded.size()), prefix.empty() ? 0 : position);

@@ -2,7 +2,6 @@
 
 #include "byte_order.h"
 #include "kernel_guards.h"
-#include "frame/stream_context.h"
 #include "save/file_output.h"
 #include "tiff/comment_tags.h"
 #include "tiff/tiff_numbers.h"
@@ -45,11 +44,16 @@ constexpr TextTags textTagsInOrder() {
 }
 constexpr TextTags textTags = textTagsInOrder();
 
+// Where an entry's value lies: in the entry itself, or in one of the value areas that follow the
+// directory, in this order.
+enum class ValueArea : uint8_t { inEntry, texts, rationals, sampleTriple, colorMap, stripOffsets, stripByteCounts };
+
 struct Entry {
     uint16_t tag;
     uint16_t type;
     uint32_t count;
-    uint32_t value;
+    uint32_t value;                    // in the entry, or the offset into its area
+    ValueArea area = ValueArea::inEntry;
     const char* inlineText = nullptr;  // a text of at most four bytes, held in the value field itself
 };
 
@@ -60,8 +64,11 @@ struct EntryList {
     void add(uint16_t tag, uint16_t type, uint32_t valueCount, uint32_t value) {
         entries[count++] = Entry{tag, type, valueCount, value};
     }
+    void addInArea(uint16_t tag, uint16_t type, uint32_t valueCount, ValueArea area, uint32_t offsetInArea = 0) {
+        entries[count++] = Entry{tag, type, valueCount, offsetInArea, area};
+    }
     void addInlineText(uint16_t tag, const char* text, uint32_t length) {
-        entries[count++] = Entry{tag, typeAscii, length, 0, text};
+        entries[count++] = Entry{tag, typeAscii, length, 0, ValueArea::inEntry, text};
     }
     void addShort(uint16_t tag, uint32_t value) { add(tag, typeShort, 1, value); }
     // Widths, heights and rows per strip that do not fit in 16 bits are stored as LONG.
@@ -70,6 +77,32 @@ struct EntryList {
         add(tag, v <= 0xFFFF ? typeShort : typeLong, 1, v);
     }
 };
+
+// File positions of the value areas, derived from the entry list: they follow the directory's
+// count, entries and link.
+struct ValueAreas {
+    int64_t texts, rationals, sampleTriple, colorMap, stripTables, data;
+
+    int64_t start(ValueArea area, int32_t stripCount) const {
+        switch (area) {
+            case ValueArea::texts: return texts;
+            case ValueArea::rationals: return rationals;
+            case ValueArea::sampleTriple: return sampleTriple;
+            case ValueArea::colorMap: return colorMap;
+            // With one strip the offset is that of the data itself.
+            case ValueArea::stripOffsets: return stripCount > 1 ? stripTables : data;
+            case ValueArea::stripByteCounts: return stripTables + 4 * int64_t{stripCount};
+            case ValueArea::inEntry: break;
+        }
+        return 0;
+    }
+};
+
+// A colour map has 2^bits values per component: TIFF readers refuse any other count.
+bool hasColorMap(const PageDescription& page) {
+    return page.bitsPerPixel > 1 && page.bitsPerPixel <= 8 && page.palette != nullptr;
+}
+int32_t colorsInMap(const PageDescription& page) { return hasColorMap(page) ? 1 << page.bitsPerPixel : 0; }
 
 const char* commentText(const SaveBlock* request, int32_t kind) {
     return request->comments != nullptr ? request->comments->text[kind] : nullptr;
@@ -118,112 +151,110 @@ int32_t writeTexts(const SaveBlock* request, int32_t handle) {
     return pxOk;
 }
 
-}  // namespace
-
-int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, int32_t height,
-                       int32_t bitsPerPixel, const uint8_t* palette, int32_t stripCount,
-                       const uint32_t* stripByteCounts, int32_t rowsPerStrip, int32_t compression,
-                       int32_t bottomUp, uint32_t xResolution, uint32_t yResolution, int32_t writeHeader,
-                       char byteOrder) {
-    const bool fax = compression == compression::group3 || compression == compression::group4;
-    const bool rgbTriple = bitsPerPixel > 16;
-    const bool colorMap = bitsPerPixel > 1 && bitsPerPixel <= 8 && palette != nullptr;
-    // A colour map has 2^bits values per component: TIFF readers refuse any other count.
-    const int32_t colorsInMap = colorMap ? 1 << bitsPerPixel : 0;
-    const int32_t colorMapBytes = 6 * colorsInMap;
-
-    if (stripCount < 1) return pxBadDimensions;
-    uint32_t t4Options = 0;
-    if (fax) {
-        const ThreadStreamContext* context = currentStreamContext();
-        if (context == nullptr) return pxNoMemory;
-        t4Options = context->pendingT4Options;
-    }
-
-    // The layout, worked out before anything is written.
-    const int64_t start = krnSeek(handle, 0, krnSeekCurrent);
-    if (start < 0) return pxSeekFailed;
-    const int64_t directoryStart = writeHeader == 1 ? start + 8 : start;
-
-    int32_t textCount = 0;
-    int64_t textBytes = 0;
-    for (const TextTag& text : textTags) {
-        if (commentText(request, text.kind) == nullptr) continue;
-        ++textCount;
-        textBytes += storedTextBytes(request, text.kind);
-    }
-    const bool subfileType = (request->saveOptions & saveOptionNoSubfileType) == 0;
-    // Thirteen entries every page has, SubfileType unless the host declines it, FillOrder, T4Options
-    // and T6Options of fax pages, the colour map and one per text.
-    const int32_t entryCount = 13 + (subfileType ? 1 : 0) + (fax ? 3 : 0) + (colorMap ? 1 : 0) + textCount;
-
-    const int64_t valuesStart = directoryStart + 2 + int64_t{entryBytes} * entryCount + 4;
-    const int64_t rationals = valuesStart + textBytes;
-    const int64_t triple = rationals + 16;
-    const int64_t colorMapAt = triple + 6;
-    const int64_t stripTables = colorMapAt + colorMapBytes;
-    const int64_t dataStart = stripCount > 1 ? stripTables + 8 * int64_t{stripCount} : stripTables;
-    int64_t dataEnd = dataStart;
-    for (int32_t i = 0; i < stripCount && dataEnd <= largestOffset; ++i) dataEnd += stripByteCounts[i];
-    if (dataEnd > largestOffset) return pxSeekFailed;  // beyond what a 32-bit file offset names
-
-    // Every block is obtained before the first byte is written, so that running out of memory
-    // leaves no directory behind that names values which were never written.
-    const int32_t directoryBytes = static_cast<int32_t>(2 + int64_t{entryBytes} * entryCount + 4);
-    pxcommon::KrnBlock directory(directoryBytes);
-    pxcommon::KrnBlock colors;
-    if (colorMap) colors.reset(krnAlloc(colorMapBytes));
-    if (!directory || (colorMap && !colors)) return pxNoMemory;
-
-    EntryList list;
-    int64_t textAt = valuesStart;
+// The page's entries in ascending tag order, each value in its entry or named by its area and
+// the offset within it; *textBytes receives the size of the text area.
+void listEntries(const SaveBlock* request, const PageDescription& page, EntryList* list, int64_t* textBytes) {
+    const bool fax = page.compression == compression::group3 || page.compression == compression::group4;
+    const bool rgbTriple = page.bitsPerPixel > 16;
+    const int32_t bits = page.bitsPerPixel;
+    uint32_t textAt = 0;
     // The texts whose tags lie between two entries.
     auto addTexts = [&](uint16_t afterTag, uint16_t beforeTag) {
         for (const TextTag& text : textTags) {
             if (text.tag <= afterTag || text.tag >= beforeTag || commentText(request, text.kind) == nullptr) continue;
+            const uint32_t length = request->comments->length[text.kind];
             if (textFitsEntry(request, text.kind)) {
-                list.addInlineText(text.tag, commentText(request, text.kind), request->comments->length[text.kind]);
+                list->addInlineText(text.tag, commentText(request, text.kind), length);
                 continue;
             }
-            list.add(text.tag, typeAscii, request->comments->length[text.kind], static_cast<uint32_t>(textAt));
-            textAt += storedTextBytes(request, text.kind);
+            list->addInArea(text.tag, typeAscii, length, ValueArea::texts, textAt);
+            textAt += static_cast<uint32_t>(storedTextBytes(request, text.kind));
         }
     };
-    if (subfileType) list.addShort(tag::subfileType, 1);
-    list.addDimension(tag::imageWidth, width);
-    list.addDimension(tag::imageLength, height);
+    if ((request->saveOptions & saveOptionNoSubfileType) == 0) list->addShort(tag::subfileType, 1);
+    list->addDimension(tag::imageWidth, page.width);
+    list->addDimension(tag::imageLength, page.height);
     if (rgbTriple) {
-        list.add(tag::bitsPerSample, typeShort, 3, static_cast<uint32_t>(triple));
+        list->addInArea(tag::bitsPerSample, typeShort, 3, ValueArea::sampleTriple);
     } else {
-        list.addShort(tag::bitsPerSample, static_cast<uint32_t>(bitsPerPixel));
+        list->addShort(tag::bitsPerSample, static_cast<uint32_t>(bits));
     }
-    list.addShort(tag::compression, static_cast<uint32_t>(compression));
-    uint32_t photometric = 2;
-    if (bitsPerPixel == 1) photometric = palette != nullptr && palette[0] != 0 ? 0 : 1;
-    if (bitsPerPixel == 4 || bitsPerPixel == 8) photometric = 3;
-    list.addShort(tag::photometricInterpretation, photometric);
-    if (fax) list.addShort(tag::fillOrder, (request->saveOptions & saveOptionFillOrderReversed) != 0 ? 2 : 1);
+    list->addShort(tag::compression, static_cast<uint32_t>(page.compression));
+    uint32_t interpretation = photometric::rgb;
+    if (bits == 1) {
+        interpretation = page.palette != nullptr && page.palette[0] != 0 ? photometric::whiteIsZero : photometric::blackIsZero;
+    }
+    if (bits == 4 || bits == 8) interpretation = photometric::palette;
+    list->addShort(tag::photometricInterpretation, interpretation);
+    if (fax) list->addShort(tag::fillOrder, (request->saveOptions & saveOptionFillOrderReversed) != 0 ? fillOrderLowBitFirst : 1);
     addTexts(tag::imageWidth, tag::stripOffsets);
-    list.add(tag::stripOffsets, typeLong, static_cast<uint32_t>(stripCount), static_cast<uint32_t>(stripCount > 1 ? stripTables : dataStart));
-    list.addShort(tag::orientation, bottomUp != 0 ? 4 : 1);
-    list.addShort(tag::samplesPerPixel, rgbTriple ? 3 : 1);
-    list.addDimension(tag::rowsPerStrip, rowsPerStrip);
+    const auto strips = static_cast<uint32_t>(page.stripCount);
+    list->addInArea(tag::stripOffsets, typeLong, strips, ValueArea::stripOffsets);
+    list->addShort(tag::orientation, page.bottomUp ? 4 : 1);
+    list->addShort(tag::samplesPerPixel, rgbTriple ? 3 : 1);
+    list->addDimension(tag::rowsPerStrip, page.rowsPerStrip);
     // With one strip the entry holds its count itself; pages whose size is known only after coding
     // have it rewritten then.
-    list.add(tag::stripByteCounts, typeLong, static_cast<uint32_t>(stripCount),
-             stripCount > 1 ? static_cast<uint32_t>(stripTables + 4 * int64_t{stripCount}) : stripByteCounts[0]);
-    list.add(tag::xResolution, typeRational, 1, static_cast<uint32_t>(rationals));
-    list.add(tag::yResolution, typeRational, 1, static_cast<uint32_t>(rationals + 8));
-    list.addShort(tag::planarConfiguration, 1);
+    if (page.stripCount > 1) {
+        list->addInArea(tag::stripByteCounts, typeLong, strips, ValueArea::stripByteCounts);
+    } else {
+        list->add(tag::stripByteCounts, typeLong, strips, page.stripByteCounts[0]);
+    }
+    list->addInArea(tag::xResolution, typeRational, 1, ValueArea::rationals, 0);
+    list->addInArea(tag::yResolution, typeRational, 1, ValueArea::rationals, 8);
+    list->addShort(tag::planarConfiguration, planar::chunky);
     addTexts(tag::planarConfiguration, tag::t4Options);
     // Fax pages carry both option words, whichever coding they use; T6Options is always 0.
     if (fax) {
-        list.add(tag::t4Options, typeLong, 1, t4Options);
-        list.add(tag::t6Options, typeLong, 1, 0);
+        list->add(tag::t4Options, typeLong, 1, page.t4Options);
+        list->add(tag::t6Options, typeLong, 1, 0);
     }
     addTexts(tag::t6Options, tag::colorMap);
-    if (colorMap) list.add(tag::colorMap, typeShort, static_cast<uint32_t>(3 * colorsInMap), static_cast<uint32_t>(colorMapAt));
+    if (hasColorMap(page)) list->addInArea(tag::colorMap, typeShort, static_cast<uint32_t>(3 * colorsInMap(page)), ValueArea::colorMap);
     addTexts(tag::colorMap, 0xFFFF);
+    *textBytes = textAt;
+}
+
+}  // namespace
+
+int32_t writeDirectory(const SaveBlock* request, int32_t handle, const PageDescription& page, int32_t writeHeader,
+                       char byteOrder) {
+    const int32_t stripCount = page.stripCount;
+    if (stripCount < 1) return pxBadDimensions;
+
+    // The layout, worked out before anything is written: the entries first, then the areas that
+    // follow them.
+    const int64_t start = krnSeek(handle, 0, krnSeekCurrent);
+    if (start < 0) return pxSeekFailed;
+    const int64_t directoryStart = writeHeader == 1 ? start + headerBytes : start;
+    EntryList list;
+    int64_t textBytes = 0;
+    listEntries(request, page, &list, &textBytes);
+    const bool colorMap = hasColorMap(page);
+    const int32_t colorMapBytes = 6 * colorsInMap(page);
+
+    const int32_t directoryBytes = static_cast<int32_t>(2 + int64_t{entryBytes} * list.count + 4);
+    ValueAreas areas{};
+    areas.texts = directoryStart + directoryBytes;
+    areas.rationals = areas.texts + textBytes;
+    areas.sampleTriple = areas.rationals + 16;
+    areas.colorMap = areas.sampleTriple + 6;
+    areas.stripTables = areas.colorMap + colorMapBytes;
+    areas.data = stripCount > 1 ? areas.stripTables + 8 * int64_t{stripCount} : areas.stripTables;
+    int64_t dataEnd = areas.data;
+    for (int32_t i = 0; i < stripCount && dataEnd <= largestOffset; ++i) dataEnd += page.stripByteCounts[i];
+    if (dataEnd > largestOffset) return pxSeekFailed;  // beyond what a 32-bit file offset names
+    for (int32_t i = 0; i < list.count; ++i) {
+        Entry& entry = list.entries[i];
+        if (entry.area != ValueArea::inEntry) entry.value = static_cast<uint32_t>(areas.start(entry.area, stripCount) + entry.value);
+    }
+
+    // Every block is obtained before the first byte is written, so that running out of memory
+    // leaves no directory behind that names values which were never written.
+    pxcommon::KrnBlock directory(directoryBytes);
+    pxcommon::KrnBlock colors;
+    if (colorMap) colors.reset(krnAlloc(colorMapBytes));
+    if (!directory || (colorMap && !colors)) return pxNoMemory;
 
     uint8_t* out = directory.get();
     pxcommon::writeU16(out, static_cast<uint16_t>(list.count), byteOrder);
@@ -232,17 +263,18 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
 
     // Resolutions in whole dots per inch over 1, then the BitsPerSample triple of RGB pages.
     uint8_t numbers[22];
-    pxcommon::writeU32(numbers, xResolution, byteOrder);
+    pxcommon::writeU32(numbers, page.xResolution, byteOrder);
     pxcommon::writeU32(numbers + 4, 1, byteOrder);
-    pxcommon::writeU32(numbers + 8, yResolution, byteOrder);
+    pxcommon::writeU32(numbers + 8, page.yResolution, byteOrder);
     pxcommon::writeU32(numbers + 12, 1, byteOrder);
-    const uint16_t sampleBits = bitsPerPixel == 24 ? 8 : 5;
+    const uint16_t sampleBits = page.bitsPerPixel == 24 ? 8 : 5;
     for (int32_t i = 0; i < 3; ++i) pxcommon::writeU16(numbers + 16 + 2 * i, sampleBits, byteOrder);
 
     // Reds, then greens, then blues, each component widened to 16 bits.
+    const int32_t colours = colorsInMap(page);
     for (int32_t c = 0; c < 3 && colorMap; ++c) {
-        for (int32_t j = 0; j < colorsInMap; ++j) {
-            pxcommon::writeU16(colors.get() + 2 * (c * colorsInMap + j), static_cast<uint16_t>(palette[3 * j + c] << 8), byteOrder);
+        for (int32_t j = 0; j < colours; ++j) {
+            pxcommon::writeU16(colors.get() + 2 * (c * colours + j), static_cast<uint16_t>(page.palette[3 * j + c] << 8), byteOrder);
         }
     }
 
@@ -257,9 +289,9 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
     if (writeAll(handle, numbers, sizeof numbers) != pxOk) return pxShortWrite;
     if (colorMap && writeAll(handle, colors.get(), colorMapBytes) != pxOk) return pxShortWrite;
     if (stripCount > 1) {
-        if (pxtif::writeStripOffsets(handle, static_cast<uint32_t>(dataStart), stripByteCounts, stripCount,
+        if (pxtif::writeStripOffsets(handle, static_cast<uint32_t>(areas.data), page.stripByteCounts, stripCount,
                                      byteOrder) != pxOk ||
-            pxtif::writeU32Values(handle, stripByteCounts, stripCount, byteOrder) != pxOk)
+            pxtif::writeU32Values(handle, page.stripByteCounts, stripCount, byteOrder) != pxOk)
             return pxShortWrite;
     }
     return pxOk;

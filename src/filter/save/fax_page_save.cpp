@@ -37,7 +37,7 @@ int32_t saveFaxPage(SaveBlock* request) {
     const FaxWay way = faxWayFor(request->formatCode);
     ThreadStreamContext* context = currentStreamContext();
     if (context == nullptr) return pxNoMemory;
-    context->pendingT4Options = way.t4Options;  // the directory writer's T4Options entry
+    context->pendingT4Options = way.t4Options;
     RgbPalette palette;
     whiteFirstPalette(&palette);
 
@@ -45,7 +45,7 @@ int32_t saveFaxPage(SaveBlock* request) {
     uint32_t byteCount = 0;
     SaveTarget target{};
     const PageDescription page{source->width, source->height, 1, palette.bytes, 1, &byteCount, source->height,
-                               way.compression, source->xResolution, source->yResolution};
+                               way.compression, source->xResolution, source->yResolution, way.t4Options};
     const int32_t opened = beginPage(request, page, &target);
     if (opened < 0) return opened;
     pxcommon::KrnFile file(opened);

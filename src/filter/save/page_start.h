@@ -4,24 +4,11 @@
 
 #include <cstdint>
 
+#include "save/directory_writer.h"
 #include "save/page_chain.h"
 #include "pxtif/filter.h"
 
 namespace pxtif {
-
-// What the directory says about the page (see writeDirectory).
-struct PageDescription {
-    int32_t width;
-    int32_t height;
-    int32_t bitsPerPixel;
-    const uint8_t* palette;
-    int32_t stripCount;
-    const uint32_t* stripByteCounts;
-    int32_t rowsPerStrip;
-    int32_t compression;
-    uint32_t xResolution;
-    uint32_t yResolution;
-};
 
 // The open handle, positioned where the first strip's data goes, or a negative result of
 // openTarget or writeDirectory (the file is then closed).
