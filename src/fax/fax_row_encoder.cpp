@@ -1,30 +1,24 @@
 #include "fax_row_encoder.h"
 
-#include "t4_codes.h"
+#include "t4_run_lookup.h"
 
 namespace pxfax {
 namespace {
-
-inline void putCode(FaxBitWriter& writer, const pxcommon::T4RunCode& code) {
-    faxPutBits(writer, code.bits, code.length);
-}
 
 inline void putMode(FaxBitWriter& writer, pxcommon::T4Mode mode) {
     const pxcommon::T4ModeCode& code = pxcommon::t4ModeCode(mode);
     faxPutBits(writer, code.bits, code.length);
 }
 
-// Runs longer than the largest make-up code take several make-up codes of 2560 first.
+// The writer as a sink of run codes.
+struct CodeSink {
+    FaxBitWriter& writer;
+    void put(uint32_t bits, int32_t length) { faxPutBits(writer, bits, length); }
+};
+
 inline void putRun(FaxBitWriter& writer, bool black, int32_t run) {
-    while (run > pxcommon::t4LargestMakeUp) {
-        putCode(writer, pxcommon::t4MakeUpCode(black, pxcommon::t4LargestMakeUp));
-        run -= pxcommon::t4LargestMakeUp;
-    }
-    if (run >= 64) {
-        putCode(writer, pxcommon::t4MakeUpCode(black, run & ~63));
-        run &= 63;
-    }
-    putCode(writer, pxcommon::t4TerminatingCode(black, run));
+    CodeSink sink{writer};
+    pxcommon::putT4Run(sink, black, run);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "frame/stream_context.h"
 #include "load/mh_reader.h"
-#include "load/mh_tables.h"
+#include "t4_run_lookup.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
 
@@ -15,7 +15,7 @@ using namespace pxtif;
 namespace {
 
 using pxtif::MhDecodeState;
-using pxtif::mhCodeTables;
+using pxcommon::mhCodeTables;
 
 // Writes bits most significant first.
 struct BitWriter {
@@ -43,11 +43,9 @@ struct BitWriter {
 class MhDecode : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(pxtif::buildMhTables(&state_), 1);
         context_ = currentStreamContext();
         ASSERT_NE(context_, nullptr);
     }
-    void TearDown() override { pxtif::releaseMhTables(&state_); }
 
     // Decodes rowCount rows of width pixels from bytes held whole in memory.
     int32_t decode(const std::vector<uint8_t>& bytes, int32_t width, int32_t rowCount) {
@@ -72,14 +70,14 @@ protected:
 };
 
 TEST_F(MhDecode, LookupsHoldEveryCodeOnce) {
-    for (const uint8_t* lookup : {state_.whiteLookup, state_.blackLookup}) {
+    for (const auto& lookup : mhCodeTables.lookup) {
         int32_t coded = 0;
-        for (int32_t i = 0; i < pxtif::mhLookupSize; ++i) coded += lookup[i] != pxtif::mhNoCode;
+        for (int32_t i = 0; i < pxcommon::mhLookupSize; ++i) coded += lookup[size_t(i)] != pxcommon::mhNoCode;
         EXPECT_EQ(coded, 8160);
     }
     // Extended make-up codes decode alike for both colours.
-    EXPECT_EQ(state_.whiteLookup[0b0000000100000], 91);
-    EXPECT_EQ(state_.blackLookup[0b0000000100000], 91);
+    EXPECT_EQ(mhCodeTables.lookup[0][0b0000000100000], 91);
+    EXPECT_EQ(mhCodeTables.lookup[1][0b0000000100000], 91);
 }
 
 struct RowCase {

@@ -5,7 +5,7 @@
 
 #include "bit_reversal.h"
 #include "frame/stream_context.h"
-#include "load/mh_tables.h"
+#include "t4_run_lookup.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -28,7 +28,7 @@ struct BitInput {
 // the file; once the input has ended (or outside streaming mode, once the bytes run out) zero bits
 // follow, which match no code.
 inline void fillWindow(BitInput* in) {
-    while (in->windowBits < mhWindowBits) {
+    while (in->windowBits < pxcommon::mhWindowBits) {
         if (in->bytesLeft <= 0 && in->streaming && !in->ended) {
             const int32_t got = krnRead(in->context->fileHandle, in->context->buffer, in->context->bufferSize);
             if (got > 0) {
@@ -88,13 +88,13 @@ int32_t decodeMhRows(MhDecodeState* state, int32_t rowCount) {
         bool failed = false;
         while (position < width || pending) {
             fillWindow(&in);
-            const uint32_t pattern = in.window >> (in.windowBits - mhWindowBits) & (mhLookupSize - 1);
-            const uint8_t index = (black ? state->blackLookup : state->whiteLookup)[pattern];
-            if (index == mhNoCode) {
+            const uint32_t pattern = in.window >> (in.windowBits - pxcommon::mhWindowBits) & (pxcommon::mhLookupSize - 1);
+            const uint8_t index = pxcommon::mhCodeTables.lookup[black][pattern];
+            if (index == pxcommon::mhNoCode) {
                 failed = true;
                 break;
             }
-            in.windowBits -= (black ? state->blackLengths : state->whiteLengths)[index];
+            in.windowBits -= pxcommon::mhCodeTables.lengths[black][index];
             if (index >= 64) {
                 runLength += (index - 63) * 64;
                 if (runLength > runCap) runLength = runCap;

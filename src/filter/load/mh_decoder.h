@@ -7,7 +7,8 @@
 // on, and in streaming mode (stripMode 1) further loads of bufferSize bytes from fileHandle into
 // buffer whenever those run out. Outside streaming mode nothing is read past bytesLeft. The bits
 // the decoder has taken from the input but not yet used (its look-ahead) stay in the state, so a
-// code may straddle two loads of the buffer.
+// code may straddle two loads of the buffer. Codes are found through the compile-time lookups of
+// t4_run_lookup.h.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,6 @@ struct MhDecodeState {
     uint8_t* rows = nullptr;           // receives the decoded rows, rowBytes each
     const uint8_t* input = nullptr;    // next input byte
     int32_t rowBytes = 0;              // (width + 7) / 8
-    const uint8_t* whiteLengths = nullptr;
-    const uint8_t* blackLengths = nullptr;
-    uint8_t* whiteLookup = nullptr;    // code index for every 13-bit pattern, 255 for none
-    uint8_t* blackLookup = nullptr;
     int32_t width = 0;                 // pixels per row
     uint32_t window = 0;               // look-ahead: the low windowBits bits, oldest highest
     int32_t windowBits = 0;

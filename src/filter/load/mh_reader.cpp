@@ -9,7 +9,6 @@
 #include "load/band_handover.h"
 #include "load/load_limits.h"
 #include "load/mh_decoder.h"
-#include "load/mh_tables.h"
 #include "load/strip_chain.h"
 #include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
@@ -19,11 +18,6 @@ namespace pxtif {
 namespace {
 
 constexpr int32_t mhSmallestBuffer = 992;
-
-struct MhTablesOwner {
-    MhDecodeState* state;
-    ~MhTablesOwner() { releaseMhTables(state); }
-};
 
 // Reads the next strip into buffer, in as many reads as the file needs, so that the next call
 // starts the strip after it even when a read comes short. The bytes read.
@@ -100,8 +94,6 @@ int32_t readMhPage(const PageLoad& page) {
     state.rowBytes = page.rowBytes;
     state.width = directory.tileWidth;
     state.reversedBits = directory.fillOrder == fillOrderLowBitFirst;
-    MhTablesOwner tables{&state};
-    if (buildMhTables(&state) != pxOk) return pxNoMemory;
 
     restartMhInput(&state, inputBuffer);
     if (streaming) {

@@ -1,45 +1,10 @@
 #include "save/mh_encoder.h"
 
-#include "t4_codes.h"
+#include "t4_run_lookup.h"
 
 namespace pxtif {
 
 namespace {
-
-// Per colour: index 0-63 the terminating codes of runs 0-63, index 64-103 the make-up codes of runs
-// 64, 128, ... 2560 (from 1792 on shared by both colours). Every T.4 run code has enough leading
-// zero bits that its value fits in a byte.
-constexpr int32_t codeIndexCount = 104;
-constexpr int32_t firstMakeUpIndex = 64;
-constexpr int32_t longestMakeUpIndex = codeIndexCount - 1;  // 2560
-constexpr int32_t largestRunOfOneMakeUp = pxcommon::t4LargestMakeUp + 63;
-
-struct MhCodeTable {
-    uint8_t value[codeIndexCount];
-    uint8_t length[codeIndexCount];
-};
-
-constexpr MhCodeTable buildCodeTable(bool black) {
-    MhCodeTable table{};
-    for (int32_t i = 0; i < codeIndexCount; ++i) {
-        const pxcommon::T4RunCode& code =
-            i < firstMakeUpIndex ? pxcommon::t4TerminatingCode(black, i) : pxcommon::t4MakeUpCode(black, (i - 63) * 64);
-        table.value[i] = static_cast<uint8_t>(code.bits);
-        table.length[i] = code.length;
-    }
-    return table;
-}
-
-constexpr bool runCodesFitInAByte() {
-    for (const pxcommon::T4RunCode& code : pxcommon::t4RunCodes) {
-        if (code.bits > 0xFF) return false;
-    }
-    return true;
-}
-static_assert(runCodesFitInAByte(), "the code tables hold each code's value in one byte");
-
-constexpr MhCodeTable whiteCodes = buildCodeTable(false);
-constexpr MhCodeTable blackCodes = buildCodeTable(true);
 
 // The output byte being assembled, loaded into locals while a row is coded.
 struct BitSink {
@@ -67,19 +32,6 @@ struct BitSink {
         if (freeBits == 0) store();
     }
 };
-
-void putRun(BitSink& sink, int32_t run, const MhCodeTable& codes) {
-    while (run > largestRunOfOneMakeUp) {
-        sink.put(codes.value[longestMakeUpIndex], codes.length[longestMakeUpIndex]);
-        run -= pxcommon::t4LargestMakeUp;
-    }
-    if (run > 63) {
-        const int32_t index = run / 64 + 63;
-        sink.put(codes.value[index], codes.length[index]);
-        run -= (index - 63) * 64;
-    }
-    sink.put(codes.value[run], codes.length[run]);
-}
 
 }  // namespace
 
@@ -138,11 +90,11 @@ int32_t mhEncodeRows(MhEncoder* encoder, const uint8_t* rows, int32_t byteCount)
         for (;;) {
             const int32_t white = mhMeasureRun(&cursor, position, width, whiteScan);
             position += white;
-            putRun(sink, white, whiteCodes);
+            pxcommon::putT4Run(sink, false, white);
             if (position >= width || sink.count >= capacity) break;
             const int32_t black = mhMeasureRun(&cursor, position, width, blackScan);
             position += black;
-            putRun(sink, black, blackCodes);
+            pxcommon::putT4Run(sink, true, black);
             if (position >= width || sink.count >= capacity) break;
         }
         if (rowBytes <= 0) break;
