@@ -33,6 +33,17 @@ private:
     void* block_ = nullptr;
 };
 
+// A block of largest bytes, or, when the heap cannot give it, of half as many and so on while the
+// size stays at least smallest; a working buffer that streams its data needs no particular size.
+// *size is the size of the block, or the last size tried when none could be had (null then).
+inline void* allocateHalving(int32_t largest, int32_t smallest, int32_t* size) {
+    for (int32_t tried = largest; tried >= smallest; tried /= 2) {
+        *size = tried;
+        if (void* block = krnAlloc(tried)) return block;
+    }
+    return nullptr;
+}
+
 class KrnFile {
 public:
     KrnFile() = default;

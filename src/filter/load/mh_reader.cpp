@@ -42,13 +42,10 @@ void blankRestOfRow(uint8_t* row, int32_t rowBytes, const uint8_t* byte, int32_t
 }  // namespace
 
 uint8_t* allocateMhStreamBuffer(int32_t* size) {
-    for (int32_t tried = mhStreamBufferSize; tried >= mhSmallestBuffer; tried /= 2) {
-        if (void* block = krnAlloc(tried)) {
-            *size = tried;
-            return static_cast<uint8_t*>(block);
-        }
-    }
-    return nullptr;
+    int32_t tried = 0;
+    void* block = pxcommon::allocateHalving(mhStreamBufferSize, mhSmallestBuffer, &tried);
+    if (block != nullptr) *size = tried;
+    return static_cast<uint8_t*>(block);
 }
 
 int32_t readMhPage(const PageLoad& page) {

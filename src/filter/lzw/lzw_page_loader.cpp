@@ -104,14 +104,11 @@ int32_t planPage(LzwPage* page, const TiffDirectory& directory) {
 
 int32_t allocateInput(StripStream* stream, bool streamed, int32_t maxStripBytes) {
     if (streamed) {
-        for (int32_t size = streamBufferSize; size >= smallestStreamBuffer; size /= 2) {
-            stream->input.reset(krnAlloc(size));
-            if (stream->input) {
-                stream->bufferSize = size;
-                return pxOk;
-            }
-        }
-        return pxNoMemory;
+        int32_t size = 0;
+        stream->input.reset(pxcommon::allocateHalving(streamBufferSize, smallestStreamBuffer, &size));
+        if (!stream->input) return pxNoMemory;
+        stream->bufferSize = size;
+        return pxOk;
     }
     stream->bufferSize = std::clamp(maxStripBytes, smallestStripBuffer, largestWholeStrip);
     stream->input.reset(krnAlloc(stream->bufferSize));

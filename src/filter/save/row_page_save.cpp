@@ -29,12 +29,8 @@ struct LzwOutput {
 int32_t setUpLzw(LzwOutput* output) {
     ThreadStreamContext* context = currentStreamContext();
     if (context == nullptr) return pxNoMemory;
-    context->bufferSize = lzwEncodeBufferSize;
-    output->buffer.reset(krnAlloc(context->bufferSize));
-    while (!output->buffer && context->bufferSize / 2 > smallestLzwBuffer) {
-        context->bufferSize /= 2;
-        output->buffer.reset(krnAlloc(context->bufferSize));
-    }
+    // Halved while the half is still above the smallest buffer.
+    output->buffer.reset(pxcommon::allocateHalving(lzwEncodeBufferSize, smallestLzwBuffer + 1, &context->bufferSize));
     if (!output->buffer) return pxNoMemory;
 
     output->coder.predictor = 1;  // saved pages are never differenced
