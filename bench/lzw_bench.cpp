@@ -142,14 +142,14 @@ std::vector<std::unique_ptr<Page>>& pages() {
 void ours(benchmark::State& state, Page* page) {
     Bytes out(*std::max_element(page->decodedSizes.begin(), page->decodedSizes.end()));
     LzwDecoder* decoder = nullptr;
-    TiffDirectory directory{};
+    LzwCodeBuffer lzwBytes;
     for (auto _ : state) {
         for (size_t s = 0; s < page->strips.size(); ++s) {
             Bytes& strip = page->strips[s];
-            directory.codeBuffer = strip.data();
-            directory.codeBytes = directory.codeBufferLength = uint32_t(strip.size());
-            lzwDecodeInit(&directory, &decoder, 0);
-            lzwDecode(&directory, out.data(), int32_t(page->decodedSizes[s]), decoder);
+            lzwBytes.codeBuffer = strip.data();
+            lzwBytes.codeBytes = lzwBytes.codeBufferLength = uint32_t(strip.size());
+            lzwDecodeInit(&lzwBytes, &decoder, 0);
+            lzwDecode(&lzwBytes, out.data(), int32_t(page->decodedSizes[s]), decoder);
             if (page->predictor == 2) {
                 for (size_t at = 0; at < page->decodedSizes[s]; at += page->rowBytes) {
                     uint8_t* row = out.data() + at;

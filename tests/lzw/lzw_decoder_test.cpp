@@ -166,17 +166,17 @@ TEST_F(LzwDecoderTest, RefillsStopAtTheStripsEnd) {
     ASSERT_GE(handle, 0);
     std::vector<uint8_t> buffer(16);
     ASSERT_EQ(krnRead(handle, buffer.data(), 2), 2);
-    TiffDirectory directory{};
-    directory.codeBuffer = buffer.data();
-    directory.codeBytes = directory.codeBufferLength = 2;
+    LzwCodeBuffer lzwBytes;
+    lzwBytes.codeBuffer = buffer.data();
+    lzwBytes.codeBytes = lzwBytes.codeBufferLength = 2;
     ThreadStreamContext* context = currentStreamContext();
     context->fileHandle = handle;
     context->buffer = buffer.data();
     context->bufferSize = 16;
     LzwDecoder* decoder = nullptr;
-    ASSERT_EQ(lzwDecodeInit(&directory, &decoder, uint32_t(stripBytes - 2)), 1);
+    ASSERT_EQ(lzwDecodeInit(&lzwBytes, &decoder, uint32_t(stripBytes - 2)), 1);
     Bytes out(20, 0xCD);
-    EXPECT_EQ(lzwDecode(&directory, out.data(), 20, decoder), 1);
+    EXPECT_EQ(lzwDecode(&lzwBytes, out.data(), 20, decoder), 1);
     Bytes expected = bytesOf("str");
     expected.resize(20, 0);
     EXPECT_EQ(out, expected);
@@ -196,19 +196,19 @@ TEST_F(LzwDecoderTest, ShortReadsDoNotChangeTheResult) {
 
 TEST_F(LzwDecoderTest, ACountOfZeroChangesNothing) {
     const Bytes stream = packNineBit({256, 'a', 'b', 258, 257});
-    TiffDirectory directory{};
+    LzwCodeBuffer lzwBytes;
     Bytes exact = stream;
-    directory.codeBuffer = exact.data();
-    directory.codeBytes = directory.codeBufferLength = uint32_t(exact.size());
+    lzwBytes.codeBuffer = exact.data();
+    lzwBytes.codeBytes = lzwBytes.codeBufferLength = uint32_t(exact.size());
     LzwDecoder* decoder = nullptr;
-    ASSERT_EQ(lzwDecodeInit(&directory, &decoder, 0), 1);
+    ASSERT_EQ(lzwDecodeInit(&lzwBytes, &decoder, 0), 1);
     uint8_t out[4] = {9, 9, 9, 9};
-    EXPECT_EQ(lzwDecode(&directory, out, 3, decoder), 1);  // "ab" and the first byte of "ab"
+    EXPECT_EQ(lzwDecode(&lzwBytes, out, 3, decoder), 1);  // "ab" and the first byte of "ab"
     EXPECT_EQ(decoder->flags & lzwPendingOutput, lzwPendingOutput);
-    EXPECT_EQ(lzwDecode(&directory, out, 0, decoder), 1);
-    EXPECT_EQ(lzwDecode(&directory, out, -5, decoder), 1);
+    EXPECT_EQ(lzwDecode(&lzwBytes, out, 0, decoder), 1);
+    EXPECT_EQ(lzwDecode(&lzwBytes, out, -5, decoder), 1);
     EXPECT_EQ(decoder->stackTop, 1u);
-    EXPECT_EQ(lzwDecode(&directory, out + 3, 1, decoder), 1);
+    EXPECT_EQ(lzwDecode(&lzwBytes, out + 3, 1, decoder), 1);
     EXPECT_EQ(Bytes(out, out + 4), bytesOf("abab"));
     krnFree(decoder);
 }
@@ -216,29 +216,29 @@ TEST_F(LzwDecoderTest, ACountOfZeroChangesNothing) {
 TEST_F(LzwDecoderTest, ANewStripResetsTheRecordAndItsPendingTail) {
     Bytes first = packNineBit({256, 'a', 'a', 258, 257});
     Bytes second = packNineBit({256, 'z', 257});
-    TiffDirectory directory{};
-    directory.codeBuffer = first.data();
-    directory.codeBytes = uint32_t(first.size());
+    LzwCodeBuffer lzwBytes;
+    lzwBytes.codeBuffer = first.data();
+    lzwBytes.codeBytes = uint32_t(first.size());
     LzwDecoder* decoder = nullptr;
-    ASSERT_EQ(lzwDecodeInit(&directory, &decoder, 0), 1);
+    ASSERT_EQ(lzwDecodeInit(&lzwBytes, &decoder, 0), 1);
     uint8_t out[3];
-    ASSERT_EQ(lzwDecode(&directory, out, 3, decoder), 1);  // "aa" and one byte of "aa"
-    directory.codeBuffer = second.data();
-    directory.codeBytes = uint32_t(second.size());
+    ASSERT_EQ(lzwDecode(&lzwBytes, out, 3, decoder), 1);  // "aa" and one byte of "aa"
+    lzwBytes.codeBuffer = second.data();
+    lzwBytes.codeBytes = uint32_t(second.size());
     LzwDecoder* const same = decoder;
-    ASSERT_EQ(lzwDecodeInit(&directory, &decoder, 0), 1);
+    ASSERT_EQ(lzwDecodeInit(&lzwBytes, &decoder, 0), 1);
     EXPECT_EQ(decoder, same);
-    ASSERT_EQ(lzwDecode(&directory, out, 2, decoder), 1);
+    ASSERT_EQ(lzwDecode(&lzwBytes, out, 2, decoder), 1);
     EXPECT_EQ(out[0], 'z');
     EXPECT_EQ(out[1], 0);
     krnFree(decoder);
 }
 
 TEST_F(LzwDecoderTest, NoMemoryForTheRecord) {
-    TiffDirectory directory{};
+    LzwCodeBuffer lzwBytes;
     LzwDecoder* decoder = nullptr;
     krnTestFailCall(KrnCall::alloc, 1, false);
-    EXPECT_EQ(lzwDecodeInit(&directory, &decoder, 0), -1);
+    EXPECT_EQ(lzwDecodeInit(&lzwBytes, &decoder, 0), -1);
     EXPECT_EQ(decoder, nullptr);
 }
 

@@ -90,19 +90,19 @@ TEST_F(LzwEncoderTest, ClearsWhenTheRatioFallsOff) {
     const Bytes letters = lzwtest::randomBytes(20000, 2, 99, 'a');
     input.insert(input.end(), letters.begin(), letters.end());
     std::vector<uint8_t> buffer(lzwEncodeBufferSize);
-    TiffDirectory directory{};
-    directory.codeBuffer = buffer.data();
-    directory.codeBufferLength = lzwEncodeBufferSize;
+    LzwCodeBuffer lzwBytes;
+    lzwBytes.codeBuffer = buffer.data();
+    lzwBytes.codeBufferLength = lzwEncodeBufferSize;
     const std::string path = testsupport::tempDirectory() + "/lzw-ratio.bin";
     const int32_t handle = krnOpen(path.c_str(), krnOpenForCreating, krnModeWrite);
     ASSERT_GE(handle, 0);
     currentStreamContext()->fileHandle = handle;
     LzwEncoder* encoder = nullptr;
-    ASSERT_EQ(lzwEncodeInit(&directory, &encoder), 1);
+    ASSERT_EQ(lzwEncodeInit(&lzwBytes, &encoder), 1);
     size_t clearedAt = 0;
     for (size_t i = 0; i < input.size() && clearedAt == 0; ++i) {
         const uint32_t before = encoder->inputCount;
-        ASSERT_EQ(lzwEncode(&directory, &input[i], 1, encoder), 1);
+        ASSERT_EQ(lzwEncode(&lzwBytes, &input[i], 1, encoder), 1);
         if (encoder->inputCount < before) clearedAt = i + 1;
     }
     EXPECT_GT(clearedAt, 20000u);
@@ -127,16 +127,16 @@ TEST_F(LzwEncoderTest, AShortWriteIsReported) {
 
 TEST_F(LzwEncoderTest, RefusesWhatItCannotWorkWith) {
     uint8_t tiny[3];
-    TiffDirectory directory{};
-    directory.codeBuffer = tiny;
-    directory.codeBufferLength = sizeof tiny;  // no room for a code and a partial byte
+    LzwCodeBuffer lzwBytes;
+    lzwBytes.codeBuffer = tiny;
+    lzwBytes.codeBufferLength = sizeof tiny;  // no room for a code and a partial byte
     LzwEncoder* encoder = nullptr;
-    EXPECT_EQ(lzwEncodeInit(&directory, &encoder), -1);
+    EXPECT_EQ(lzwEncodeInit(&lzwBytes, &encoder), -1);
     uint8_t buffer[64];
-    directory.codeBuffer = buffer;
-    directory.codeBufferLength = sizeof buffer;
+    lzwBytes.codeBuffer = buffer;
+    lzwBytes.codeBufferLength = sizeof buffer;
     krnTestFailCall(KrnCall::alloc, 1, false);
-    EXPECT_EQ(lzwEncodeInit(&directory, &encoder), -1);
+    EXPECT_EQ(lzwEncodeInit(&lzwBytes, &encoder), -1);
     EXPECT_EQ(encoder, nullptr);
 }
 

@@ -93,19 +93,19 @@ inline Bytes encodeWithOurs(const Bytes& data, int32_t bufferSize = lzwEncodeBuf
     const int32_t handle = krnOpen(path.c_str(), krnOpenForCreating, krnModeWrite | krnModeRead);
     EXPECT_GE(handle, 0);
     std::vector<uint8_t> buffer(static_cast<size_t>(bufferSize));
-    TiffDirectory directory{};
-    directory.codeBuffer = buffer.data();
-    directory.codeBufferLength = uint32_t(bufferSize);
+    LzwCodeBuffer lzwBytes;
+    lzwBytes.codeBuffer = buffer.data();
+    lzwBytes.codeBufferLength = uint32_t(bufferSize);
     ThreadStreamContext* context = currentStreamContext();
     context->fileHandle = handle;
     LzwEncoder* encoder = nullptr;
-    int32_t r = lzwEncodeInit(&directory, &encoder);
+    int32_t r = lzwEncodeInit(&lzwBytes, &encoder);
     const size_t piece = pieceSize == 0 ? (data.empty() ? 1 : data.size()) : pieceSize;
     for (size_t at = 0; r == 1 && at < data.size(); at += piece) {
         const size_t n = std::min(piece, data.size() - at);
-        r = lzwEncode(&directory, data.data() + at, int32_t(n), encoder);
+        r = lzwEncode(&lzwBytes, data.data() + at, int32_t(n), encoder);
     }
-    if (r == 1) r = lzwEncodeFinish(&directory, encoder);
+    if (r == 1) r = lzwEncodeFinish(&lzwBytes, encoder);
     krnFree(encoder);
     krnClose(handle);
     if (result != nullptr) {
@@ -129,21 +129,21 @@ inline Bytes decodeWithOurs(const Bytes& stream, size_t outputSize, DecodeOption
     EXPECT_GE(handle, 0);
     std::vector<uint8_t> buffer(static_cast<size_t>(options.bufferSize));
     const int32_t loaded = krnRead(handle, buffer.data(), options.bufferSize);
-    TiffDirectory directory{};
-    directory.codeBuffer = buffer.data();
-    directory.codeBytes = directory.codeBufferLength = uint32_t(std::max(loaded, 0));
+    LzwCodeBuffer lzwBytes;
+    lzwBytes.codeBuffer = buffer.data();
+    lzwBytes.codeBytes = lzwBytes.codeBufferLength = uint32_t(std::max(loaded, 0));
     ThreadStreamContext* context = currentStreamContext();
     context->fileHandle = handle;
     context->buffer = buffer.data();
     context->bufferSize = options.bufferSize;
     LzwDecoder* decoder = nullptr;
-    const uint32_t left = options.boundStrip ? uint32_t(stream.size() - directory.codeBytes) : lzwUnboundedStrip;
-    EXPECT_EQ(lzwDecodeInit(&directory, &decoder, left), 1);
+    const uint32_t left = options.boundStrip ? uint32_t(stream.size() - lzwBytes.codeBytes) : lzwUnboundedStrip;
+    EXPECT_EQ(lzwDecodeInit(&lzwBytes, &decoder, left), 1);
     Bytes out(outputSize, 0xCD);
     const size_t piece = options.pieceSize == 0 ? std::max<size_t>(outputSize, 1) : options.pieceSize;
     for (size_t at = 0; at < outputSize; at += piece) {
         const size_t n = std::min(piece, outputSize - at);
-        EXPECT_EQ(lzwDecode(&directory, out.data() + at, int32_t(n), decoder), 1);
+        EXPECT_EQ(lzwDecode(&lzwBytes, out.data() + at, int32_t(n), decoder), 1);
     }
     krnFree(decoder);
     krnClose(handle);
@@ -153,14 +153,14 @@ inline Bytes decodeWithOurs(const Bytes& stream, size_t outputSize, DecodeOption
 // Decodes a stream held wholly in memory (no file, no refill) from a buffer of exactly its size.
 inline Bytes decodeInMemory(const Bytes& stream, size_t outputSize) {
     std::vector<uint8_t> exact(stream.begin(), stream.end());
-    TiffDirectory directory{};
-    directory.codeBuffer = exact.empty() ? nullptr : exact.data();
-    directory.codeBytes = directory.codeBufferLength = uint32_t(exact.size());
+    LzwCodeBuffer lzwBytes;
+    lzwBytes.codeBuffer = exact.empty() ? nullptr : exact.data();
+    lzwBytes.codeBytes = lzwBytes.codeBufferLength = uint32_t(exact.size());
     LzwDecoder* decoder = nullptr;
-    EXPECT_EQ(lzwDecodeInit(&directory, &decoder, 0), 1);
+    EXPECT_EQ(lzwDecodeInit(&lzwBytes, &decoder, 0), 1);
     Bytes out(outputSize, 0xCD);
     if (outputSize > 0) {
-        EXPECT_EQ(lzwDecode(&directory, out.data(), int32_t(outputSize), decoder), 1);
+        EXPECT_EQ(lzwDecode(&lzwBytes, out.data(), int32_t(outputSize), decoder), 1);
     }
     krnFree(decoder);
     return out;

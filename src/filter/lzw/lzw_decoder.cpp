@@ -18,9 +18,9 @@ constexpr uint32_t maxLoadedBytes = 1u << 27;
 
 static_assert(lzwLongestString <= sizeof(LzwDecoder::stack), "the stack holds the longest string");
 
-uint32_t loadedBytes(const TiffDirectory* directory) {
-    if (directory->codeBuffer == nullptr) return 0;
-    return directory->codeBytes < maxLoadedBytes ? directory->codeBytes : maxLoadedBytes;
+uint32_t loadedBytes(const LzwCodeBuffer* lzwBytes) {
+    if (lzwBytes->codeBuffer == nullptr) return 0;
+    return lzwBytes->codeBytes < maxLoadedBytes ? lzwBytes->codeBytes : maxLoadedBytes;
 }
 
 // Four whole bytes can be read at the next code's byte up to this bit position.
@@ -68,8 +68,8 @@ void resetTable(LzwDecoder* decoder) {
 }
 
 // Moves the unread bytes (at most four) to the front of the context's buffer and reads on behind them.
-void refillCodeBuffer(TiffDirectory* directory, LzwDecoder* decoder) {
-    const uint32_t bytes = loadedBytes(directory);
+void refillCodeBuffer(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder) {
+    const uint32_t bytes = loadedBytes(lzwBytes);
     const uint32_t consumed = static_cast<uint32_t>(decoder->bitPosition) >> 3;
     const uint32_t carry = bytes - consumed;
     ThreadStreamContext* context = currentStreamContext();
@@ -79,7 +79,7 @@ void refillCodeBuffer(TiffDirectory* directory, LzwDecoder* decoder) {
         return;
     }
     uint8_t* buffer = context->buffer;
-    if (carry > 0) std::memmove(buffer, directory->codeBuffer + consumed, carry);
+    if (carry > 0) std::memmove(buffer, lzwBytes->codeBuffer + consumed, carry);
     uint32_t wanted = static_cast<uint32_t>(context->bufferSize) - carry;
     if (wanted > decoder->stripBytesLeft) wanted = decoder->stripBytesLeft;
     int32_t got = 0;
@@ -101,11 +101,11 @@ void refillCodeBuffer(TiffDirectory* directory, LzwDecoder* decoder) {
             decoder->resumeOffset = static_cast<int32_t>(next);
         }
     }
-    directory->codeBuffer = buffer;
-    directory->codeBytes = carry + delivered;
-    directory->codeBufferLength = directory->codeBytes;
+    lzwBytes->codeBuffer = buffer;
+    lzwBytes->codeBytes = carry + delivered;
+    lzwBytes->codeBufferLength = lzwBytes->codeBytes;
     decoder->bitPosition &= 7;
-    decoder->bitLimit = bitLimitFor(loadedBytes(directory));
+    decoder->bitLimit = bitLimitFor(loadedBytes(lzwBytes));
 }
 
 // Bytes of a string's head kept in headTable.
@@ -140,10 +140,10 @@ inline void writeTail(uint8_t* end, uint32_t length, uint32_t code, int32_t tail
 }
 
 template <bool lsbFirst>
-void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, uint8_t* const end) {
+void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uint8_t* const end) {
     // Streams of the older packing never grow past 12 bits: their table ends at 4095.
     constexpr uint32_t maxWidth = lsbFirst ? 12 : 13;
-    const uint8_t* input = directory->codeBuffer;
+    const uint8_t* input = lzwBytes->codeBuffer;
     int32_t bitPosition = decoder->bitPosition;
     int32_t bitLimit = decoder->bitLimit;
     uint32_t width = decoder->codeWidth;
@@ -164,8 +164,8 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
         } else {
             decoder->bitPosition = bitPosition;
             decoder->codeWidth = static_cast<uint16_t>(width);
-            code = lzwNextCode(directory, decoder);
-            input = directory->codeBuffer;
+            code = lzwNextCode(lzwBytes, decoder);
+            input = lzwBytes->codeBuffer;
             bitPosition = decoder->bitPosition;
             bitLimit = decoder->bitLimit;
         }
@@ -251,7 +251,7 @@ void decodeCodes(TiffDirectory* directory, LzwDecoder* decoder, uint8_t* out, ui
 
 }  // namespace
 
-int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder, uint32_t stripBytesLeft,
+int32_t lzwDecodeInit(LzwCodeBuffer* lzwBytes, LzwDecoder** decoder, uint32_t stripBytesLeft,
                       int32_t resumeOffset) {
     LzwDecoder* d = *decoder;
     if (d == nullptr) {
@@ -264,8 +264,8 @@ int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder, uint32_t s
             d->headTable[i] = headWith(0, 0, i);
         }
     }
-    const uint32_t bytes = loadedBytes(directory);
-    const uint8_t* first = directory->codeBuffer;
+    const uint32_t bytes = loadedBytes(lzwBytes);
+    const uint8_t* first = lzwBytes->codeBuffer;
     // A strip opens with the clear code: 0x80 when packed from the most significant bit, 0x00 and
     // an odd byte when packed from the least significant bit.
     const bool lsbFirst = bytes >= 2 && first[0] == 0 && (first[1] & 1) != 0;
@@ -281,15 +281,15 @@ int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder, uint32_t s
     return pxOk;
 }
 
-uint32_t lzwNextCode(TiffDirectory* directory, LzwDecoder* decoder) {
+uint32_t lzwNextCode(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder) {
     const uint32_t width = decoder->codeWidth;
     if (decoder->bitPosition > decoder->bitLimit && (decoder->flags & lzwInputExhausted) == 0) {
-        refillCodeBuffer(directory, decoder);
+        refillCodeBuffer(lzwBytes, decoder);
     }
     const uint32_t position = static_cast<uint32_t>(decoder->bitPosition);
-    if (uint64_t{position} + width > uint64_t{loadedBytes(directory)} * 8) return lzwEndCode;
+    if (uint64_t{position} + width > uint64_t{loadedBytes(lzwBytes)} * 8) return lzwEndCode;
 
-    const uint8_t* input = directory->codeBuffer;
+    const uint8_t* input = lzwBytes->codeBuffer;
     uint32_t code = 0;
     if (decoder->bitPosition <= decoder->bitLimit) {
         code = (decoder->flags & lzwLsbFirst) != 0 ? codeAt<true>(input, position, width)
@@ -309,7 +309,7 @@ uint32_t lzwNextCode(TiffDirectory* directory, LzwDecoder* decoder) {
     return code;
 }
 
-int32_t lzwDecode(TiffDirectory* directory, uint8_t* output, int32_t count, LzwDecoder* decoder) {
+int32_t lzwDecode(LzwCodeBuffer* lzwBytes, uint8_t* output, int32_t count, LzwDecoder* decoder) {
     if (count <= 0) return pxOk;
     uint8_t* out = output;
     uint8_t* const end = output + count;
@@ -327,9 +327,9 @@ int32_t lzwDecode(TiffDirectory* directory, uint8_t* output, int32_t count, LzwD
         return pxOk;
     }
     if ((decoder->flags & lzwLsbFirst) != 0) {
-        decodeCodes<true>(directory, decoder, out, end);
+        decodeCodes<true>(lzwBytes, decoder, out, end);
     } else {
-        decodeCodes<false>(directory, decoder, out, end);
+        decodeCodes<false>(lzwBytes, decoder, out, end);
     }
     return pxOk;
 }

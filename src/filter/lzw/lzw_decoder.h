@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tiff/tiff_directory.h"
+#include "lzw/lzw_code_buffer.h"
 
 namespace pxtif {
 
@@ -35,7 +35,7 @@ struct LzwDecoder {
     uint16_t flags;
     uint16_t codeWidth;  // 9 to 13 (to 12 when packed from the least significant bit)
     uint32_t maxCode;    // the largest nextCode the current width serves
-    int32_t bitPosition;  // bit offset of the next code within the directory's codeBuffer
+    int32_t bitPosition;  // bit offset of the next code within the codeBuffer
     int32_t bitLimit;     // the largest bitPosition at which four whole bytes can be read
     uint32_t nextCode;    // the next entry to define, 258 to 8191
     int32_t firstByte;    // first byte of the string decoded last; -1 after set-up
@@ -53,20 +53,20 @@ struct LzwDecoder {
     uint8_t stack[lzwLongestString];  // a string that does not fit the request, its first byte on top
 };
 
-// Sets the decoder up for the strip whose first directory->codeBytes bytes are in codeBuffer. A null
+// Sets the decoder up for the strip whose first lzwBytes->codeBytes bytes are in codeBuffer. A null
 // *decoder gets a new record from krnAlloc. stripBytesLeft: bytes of the strip still in the file
 // behind the loaded ones; resumeOffset: where they begin, so that refills seek there first (several
 // strips may then be decoded side by side), or -1 to read on wherever the file stands. Returns 1,
 // or -1 when no memory is left.
-int32_t lzwDecodeInit(TiffDirectory* directory, LzwDecoder** decoder,
+int32_t lzwDecodeInit(LzwCodeBuffer* lzwBytes, LzwDecoder** decoder,
                       uint32_t stripBytesLeft = lzwUnboundedStrip, int32_t resumeOffset = -1);
 
 // Writes exactly count decoded bytes to output (nothing when count is 0 or less) and returns 1. Once
 // the strip's data has ended (its end code, or no more bytes), the rest of every request is zeros.
-int32_t lzwDecode(TiffDirectory* directory, uint8_t* output, int32_t count, LzwDecoder* decoder);
+int32_t lzwDecode(LzwCodeBuffer* lzwBytes, uint8_t* output, int32_t count, LzwDecoder* decoder);
 
 // The next codeWidth-bit code, refilling the code buffer from the file when the loaded bytes run
 // short; the end code when the strip's bytes end before a whole code.
-uint32_t lzwNextCode(TiffDirectory* directory, LzwDecoder* decoder);
+uint32_t lzwNextCode(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder);
 
 }  // namespace pxtif

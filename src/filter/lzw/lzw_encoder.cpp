@@ -17,21 +17,21 @@ constexpr uint32_t minBufferBytes = 4;
 constexpr uint32_t maxBufferBytes = 1u << 27;
 
 // Writes the whole bytes of the buffer and keeps a partly filled byte at its front.
-int32_t flushWholeBytes(TiffDirectory* directory, LzwEncoder* encoder) {
+int32_t flushWholeBytes(LzwCodeBuffer* lzwBytes, LzwEncoder* encoder) {
     const int32_t whole = encoder->bitPosition / 8;
     ThreadStreamContext* context = currentStreamContext();
-    if (context == nullptr || krnWrite(context->fileHandle, directory->codeBuffer, whole) != whole) {
+    if (context == nullptr || krnWrite(context->fileHandle, lzwBytes->codeBuffer, whole) != whole) {
         encoder->failed = 1;
         return pxShortWrite;
     }
-    if (encoder->bitPosition % 8 != 0) directory->codeBuffer[0] = directory->codeBuffer[whole];
+    if (encoder->bitPosition % 8 != 0) lzwBytes->codeBuffer[0] = lzwBytes->codeBuffer[whole];
     encoder->bitPosition %= 8;
     return pxOk;
 }
 
-void clearAndSignal(TiffDirectory* directory, LzwEncoder* encoder, int32_t* result) {
+void clearAndSignal(LzwCodeBuffer* lzwBytes, LzwEncoder* encoder, int32_t* result) {
     lzwClearTable(encoder);
-    if (lzwPutCode(directory, lzwClearCode, encoder) != pxOk) *result = pxShortWrite;
+    if (lzwPutCode(lzwBytes, lzwClearCode, encoder) != pxOk) *result = pxShortWrite;
     encoder->codeWidth = 9;
     encoder->maxCode = 511;
 }
@@ -55,8 +55,8 @@ void lzwClearTable(LzwEncoder* encoder) {
     encoder->outputBits = 0;
 }
 
-int32_t lzwEncodeInit(TiffDirectory* directory, LzwEncoder** encoder) {
-    if (directory->codeBuffer == nullptr || directory->codeBufferLength < minBufferBytes) return pxNoMemory;
+int32_t lzwEncodeInit(LzwCodeBuffer* lzwBytes, LzwEncoder** encoder) {
+    if (lzwBytes->codeBuffer == nullptr || lzwBytes->codeBufferLength < minBufferBytes) return pxNoMemory;
     LzwEncoder* e = *encoder;
     if (e == nullptr) {
         e = static_cast<LzwEncoder*>(krnAlloc(static_cast<int32_t>(sizeof(LzwEncoder))));
@@ -64,7 +64,7 @@ int32_t lzwEncodeInit(TiffDirectory* directory, LzwEncoder** encoder) {
         *encoder = e;
     }
     const uint32_t length =
-        directory->codeBufferLength < maxBufferBytes ? directory->codeBufferLength : maxBufferBytes;
+        lzwBytes->codeBufferLength < maxBufferBytes ? lzwBytes->codeBufferLength : maxBufferBytes;
     e->checkpoint = lzwRatioInterval;
     e->codeWidth = 9;
     e->maxCode = 511;
@@ -73,16 +73,16 @@ int32_t lzwEncodeInit(TiffDirectory* directory, LzwEncoder** encoder) {
     e->bitLimit = static_cast<int32_t>(length * 8) - tailBits;
     e->currentCode = -1;
     e->failed = 0;
-    directory->codeBytes = 0;
+    lzwBytes->codeBytes = 0;
     return pxOk;
 }
 
-int32_t lzwPutCode(TiffDirectory* directory, uint32_t code, LzwEncoder* encoder) {
+int32_t lzwPutCode(LzwCodeBuffer* lzwBytes, uint32_t code, LzwEncoder* encoder) {
     const int32_t width = encoder->codeWidth;
-    if (encoder->bitPosition + width > encoder->bitLimit && flushWholeBytes(directory, encoder) != pxOk) {
+    if (encoder->bitPosition + width > encoder->bitLimit && flushWholeBytes(lzwBytes, encoder) != pxOk) {
         return pxShortWrite;
     }
-    uint8_t* p = directory->codeBuffer + encoder->bitPosition / 8;
+    uint8_t* p = lzwBytes->codeBuffer + encoder->bitPosition / 8;
     const int32_t used = encoder->bitPosition % 8;
     int32_t rest = used + width - 8;  // bits of the code left after the current byte, 1 to 11
     const uint32_t keepHigh = 0xFF00u >> used;
@@ -94,17 +94,17 @@ int32_t lzwPutCode(TiffDirectory* directory, uint32_t code, LzwEncoder* encoder)
     if (rest > 0) *++p = static_cast<uint8_t>((code & ((1u << rest) - 1)) << (8 - rest));
     encoder->bitPosition += width;
     encoder->outputBits += static_cast<uint32_t>(width);
-    directory->codeBytes = static_cast<uint32_t>(encoder->bitPosition + 7) / 8;
+    lzwBytes->codeBytes = static_cast<uint32_t>(encoder->bitPosition + 7) / 8;
     return pxOk;
 }
 
-int32_t lzwEncode(TiffDirectory* directory, const uint8_t* bytes, int32_t count, LzwEncoder* encoder) {
+int32_t lzwEncode(LzwCodeBuffer* lzwBytes, const uint8_t* bytes, int32_t count, LzwEncoder* encoder) {
     if (encoder->failed != 0) return pxShortWrite;
     if (count <= 0) return pxOk;
     int32_t result = pxOk;
     int32_t i = 0;
     if (encoder->currentCode < 0) {
-        if (lzwPutCode(directory, lzwClearCode, encoder) != pxOk) return pxShortWrite;
+        if (lzwPutCode(lzwBytes, lzwClearCode, encoder) != pxOk) return pxShortWrite;
         encoder->currentCode = bytes[0];
         encoder->inputCount += 1;
         i = 1;
@@ -138,13 +138,13 @@ int32_t lzwEncode(TiffDirectory* directory, const uint8_t* bytes, int32_t count,
             }
         }
 
-        if (lzwPutCode(directory, static_cast<uint32_t>(current), encoder) != pxOk) return pxShortWrite;
+        if (lzwPutCode(lzwBytes, static_cast<uint32_t>(current), encoder) != pxOk) return pxShortWrite;
         codes[h] = static_cast<uint16_t>(encoder->nextCode);
         encoder->nextCode += 1;
         keys[h] = key;
         current = c;
         if (encoder->nextCode == lzwEncoderTableFull) {
-            clearAndSignal(directory, encoder, &result);
+            clearAndSignal(lzwBytes, encoder, &result);
         } else if (encoder->nextCode > encoder->maxCode) {
             encoder->codeWidth = static_cast<uint16_t>(encoder->codeWidth + 1);
             encoder->maxCode = (1u << encoder->codeWidth) - 1;
@@ -154,7 +154,7 @@ int32_t lzwEncode(TiffDirectory* directory, const uint8_t* bytes, int32_t count,
             if (rate > encoder->ratio) {
                 encoder->ratio = rate;
             } else {
-                clearAndSignal(directory, encoder, &result);
+                clearAndSignal(lzwBytes, encoder, &result);
             }
         }
         if (result != pxOk) return result;
@@ -163,18 +163,18 @@ int32_t lzwEncode(TiffDirectory* directory, const uint8_t* bytes, int32_t count,
     return pxOk;
 }
 
-int32_t lzwEncodeFinish(TiffDirectory* directory, LzwEncoder* encoder) {
+int32_t lzwEncodeFinish(LzwCodeBuffer* lzwBytes, LzwEncoder* encoder) {
     if (encoder->failed != 0) return pxShortWrite;
     if (encoder->currentCode != -1) {
-        if (lzwPutCode(directory, static_cast<uint32_t>(encoder->currentCode), encoder) != pxOk) {
+        if (lzwPutCode(lzwBytes, static_cast<uint32_t>(encoder->currentCode), encoder) != pxOk) {
             return pxShortWrite;
         }
         encoder->currentCode = -1;
     }
-    if (lzwPutCode(directory, lzwEndCode, encoder) != pxOk) return pxShortWrite;
-    const int32_t bytes = static_cast<int32_t>(directory->codeBytes);
+    if (lzwPutCode(lzwBytes, lzwEndCode, encoder) != pxOk) return pxShortWrite;
+    const int32_t bytes = static_cast<int32_t>(lzwBytes->codeBytes);
     ThreadStreamContext* context = currentStreamContext();
-    if (context == nullptr || krnWrite(context->fileHandle, directory->codeBuffer, bytes) != bytes) {
+    if (context == nullptr || krnWrite(context->fileHandle, lzwBytes->codeBuffer, bytes) != bytes) {
         encoder->failed = 1;
         return pxShortWrite;
     }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tiff/tiff_directory.h"
+#include "lzw/lzw_code_buffer.h"
 
 namespace pxtif {
 
@@ -31,19 +31,19 @@ struct LzwEncoder {
 };
 
 // Resets the encoder (a null *encoder gets a new record from krnAlloc) for a new stream into the
-// directory's codeBuffer of codeBufferLength bytes. Returns 1, or -1 when no memory is left or the
+// codeBuffer of codeBufferLength bytes. Returns 1, or -1 when no memory is left or the
 // buffer cannot hold a code.
-int32_t lzwEncodeInit(TiffDirectory* directory, LzwEncoder** encoder);
+int32_t lzwEncodeInit(LzwCodeBuffer* lzwBytes, LzwEncoder** encoder);
 
 // Codes count bytes; the stream runs on from call to call. Returns 1, or -5 when a write came short.
-int32_t lzwEncode(TiffDirectory* directory, const uint8_t* bytes, int32_t count, LzwEncoder* encoder);
+int32_t lzwEncode(LzwCodeBuffer* lzwBytes, const uint8_t* bytes, int32_t count, LzwEncoder* encoder);
 
 // Puts out the last string and the end code and writes what is left. Returns 1, or -5.
-int32_t lzwEncodeFinish(TiffDirectory* directory, LzwEncoder* encoder);
+int32_t lzwEncodeFinish(LzwCodeBuffer* lzwBytes, LzwEncoder* encoder);
 
 // Packs one code of codeWidth bits, writing the buffer's whole bytes to the file first when the code
 // would not fit. Returns 1, or -5 when that write came short.
-int32_t lzwPutCode(TiffDirectory* directory, uint32_t code, LzwEncoder* encoder);
+int32_t lzwPutCode(LzwCodeBuffer* lzwBytes, uint32_t code, LzwEncoder* encoder);
 
 // Empties the string table and starts the ratio bookkeeping again.
 void lzwClearTable(LzwEncoder* encoder);

@@ -32,7 +32,7 @@ enum class Undo { none, bytes8, fields16, bytes24, bytes32, words, samples };
 
 // One code stream being decoded: a strip or tile of one plane.
 struct StripStream {
-    TiffDirectory code{};  // only its code-buffer fields are used
+    LzwCodeBuffer code;
     pxcommon::KrnBlock decoder;
     pxcommon::KrnBlock input;
     int32_t bufferSize = 0;

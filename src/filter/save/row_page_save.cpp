@@ -23,7 +23,7 @@ struct LzwOutput {
     pxcommon::KrnBlock buffer;
     pxcommon::KrnBlock encoderBlock;
     LzwEncoder* encoder = nullptr;
-    TiffDirectory coder{};
+    LzwCodeBuffer coder;
 };
 
 int32_t setUpLzw(LzwOutput* output) {
@@ -33,7 +33,6 @@ int32_t setUpLzw(LzwOutput* output) {
     output->buffer.reset(pxcommon::allocateHalving(lzwEncodeBufferSize, smallestLzwBuffer + 1, &context->bufferSize));
     if (!output->buffer) return pxNoMemory;
 
-    output->coder.predictor = 1;  // saved pages are never differenced
     output->coder.codeBuffer = output->buffer.get();
     output->coder.codeBufferLength = static_cast<uint32_t>(context->bufferSize);
     output->coder.codeBytes = 0;

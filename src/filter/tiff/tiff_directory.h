@@ -24,10 +24,6 @@ struct TiffDirectory {
     uint32_t predictor;
     uint32_t t4Options;
     uint32_t t6Options;
-    // The LZW codec's code buffer; decoding never touches these.
-    uint32_t codeBytes;
-    uint8_t* codeBuffer;
-    uint32_t codeBufferLength;
     uint32_t fillOrder;
     uint32_t xResolution;  // whole dots per inch
     uint32_t yResolution;
