@@ -8,11 +8,12 @@
 #include "load/band_handover.h"
 #include "load/cmyk_row.h"
 #include "load/load_limits.h"
+#include "load/page_load.h"
+#include "load/planar_rows.h"
 #include "load/row_form.h"
 #include "load/twelve_bit_row.h"
 #include "lzw/lzw_decoder.h"
 #include "lzw/predictor_undo.h"
-#include "tiff/tiff_numbers.h"
 
 namespace pxtif {
 
@@ -73,8 +74,8 @@ int32_t planPage(LzwPage* page, const TiffDirectory& directory) {
     // fltLoad reads a 12-bit page at two bytes per pixel and sets its depth to 8.
     page->reduce12 = page->rowForm == pxtif::rowFormByDepth && bits == 8 &&
                      static_cast<int64_t>(page->rowBytes) == 2 * int64_t{directory.tileWidth};
-    page->cmyk = directory.photometric == photometric::separated && bits == 32;
-    const bool planar = directory.planarConfig == planar::separate && directory.samplesPerPixel > 1;
+    page->cmyk = convertsCmyk(directory);
+    const bool planar = isPlanarPage(directory);
     if (planar) {
         const int32_t planes = directory.samplesPerPixel;
         if (planes > maxPlanes || bits != 8 * planes || page->reduce12) return pxUnsupportedCompression;
@@ -166,9 +167,7 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
             if (result != pxOk) return result;
             if (page->directory->predictor == 2) predictorUndo8(n, plane, plane);
         }
-        for (int32_t i = 0; i < n; ++i) {
-            for (int32_t k = 0; k < page->planes; ++k) row[i * page->planes + k] = planeRows[k * n + i];
-        }
+        interleavePlanes(planeRows, n, page->planes, n, row);
     }
     switch (page->undo) {
         case Undo::bytes8: predictorUndo8(pixelsIn(*page, 1), row, row); break;
