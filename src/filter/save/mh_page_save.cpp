@@ -77,7 +77,7 @@ int32_t saveModifiedHuffmanPage(SaveBlock* request) {
     encoder.outputCapacity = static_cast<uint32_t>(outputBytes);
     mhInit(&encoder, work->width, polarity);
 
-    const bool bottomUp = source->viewPerspective == 2 || source->viewPerspective == 3;
+    const bool bottomUp = mhSaveSourceBottomUp(*source);
     const int32_t height = source->height;
     for (int32_t i = 0; i < height; ++i) {
         const int32_t fetched = fetchHostRow(&host, encoder.rowBuffer, sourceRowFor(i, height, bottomUp));

@@ -92,7 +92,7 @@ int32_t saveRowPage(SaveBlock* request) {
         context->fileHandle = handle;
     }
 
-    const bool bottomUp = source->viewPerspective == 2;
+    const bool bottomUp = rowSaveSourceBottomUp(*source);
     const int32_t height = source->height;
     for (int32_t i = 0; i < height; ++i) {
         const int32_t fetched = fetchHostRow(&host, host.rowBuffer, sourceRowFor(i, height, bottomUp));
