@@ -39,10 +39,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev)
 # What the whole test suite needs besides: GoogleTest, the libtiff peer and its tools, Pillow for
 # writing test inputs, and the 32-bit toolchain for the x86 build.
 TEST_PACKAGES=(googletest libgtest-dev libtiff-dev libtiff-tools python3 python3-pil g++-multilib)
-<<<<<<< HEAD
 # What the 32-bit Windows build and its tests under wine need.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix wine wine32:i386)
-=======
 # What the benchmark programs need besides libtiff: Google Benchmark for the LZW decoder benchmark.
 BENCH_PACKAGES=(libbenchmark-dev)
->>>>>>> i12
