@@ -85,7 +85,7 @@ void planInput(const BatchSettings& settings, const std::string& input, InputPla
     }
     if (!settings.singleFile) {
         plan.output = folderOutputOf(settings.output, input);
-        if (pxhost::sameFile(input, plan.output)) plan.failure = input + ": is its own output " + plan.output;
+        if (pxhost::sameFile(input, plan.output)) plan.failure = input + ": is its own output " + plan.output + "; convert never writes over its input";
     }
 }
 

@@ -36,7 +36,7 @@ int runLoad(const Arguments& arguments) {
     InputFile input;
     if (openInput(args[0], ".tif", input) != 0) return 2;
     if (!toStandardOutput && pxhost::sameFile(input.path, output)) {
-        return failure(output + ": is the input file; load writes a new file");
+        return failure(output + ": is the input file; load never writes over its input");
     }
     int32_t pageCount = 0;
     if (checkPage(input, pageNumber, &pageCount) != 0) return 2;
