@@ -69,6 +69,13 @@ void planInput(const BatchSettings& settings, const std::string& input, InputPla
         return;
     }
     plan.tiff = pxhost::queryFileFormat(input.c_str(), &format) == 1 && format == tiffFormatCode;
+    if (!plan.tiff) {
+        const std::string kind = pxhost::signatureKind(input);
+        if (kind != "a PNG image" && kind != "a PNM image") {
+            plan.failure = input + ": not a TIFF, PNG or PNM file" + (kind.empty() ? "" : " (it is " + kind + ")");
+            return;
+        }
+    }
     int32_t count = 1;
     if (plan.tiff) {
         count = pxhost::countPages(input);

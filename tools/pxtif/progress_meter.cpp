@@ -60,10 +60,11 @@ void ProgressMeter::finish() {
 
 void ProgressMeter::drawLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!wake_.wait_for(lock, redrawInterval, [this] { return stopping_; })) {
+    // The bar shows from the start, so that even short work is seen to run.
+    do {
         draw();
         drawn_ = true;
-    }
+    } while (!wake_.wait_for(lock, redrawInterval, [this] { return stopping_; }));
 }
 
 void ProgressMeter::draw() {
