@@ -1,5 +1,9 @@
 # A product is built once as objects and linked twice: as the shared library that ships (only the
 # exports visible) and as a static library through which unit tests reach the internal operations.
+# On Windows the shared library is NAME.dll in capitals, exporting by ordinal only what
+# cmake/exports.cmake lists.
+include(${CMAKE_CURRENT_LIST_DIR}/exports.cmake)
+
 function(pxtif_add_product name)
   cmake_parse_arguments(P "" "DEFINE" "SOURCES;LIBS" ${ARGN})
   add_library(${name}_objects OBJECT ${P_SOURCES})
@@ -8,10 +12,18 @@ function(pxtif_add_product name)
   target_link_libraries(${name}_objects PUBLIC ${P_LIBS})
   pxtif_product_warnings(${name}_objects)
 
-  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  set(definition_file "")
+  if(WIN32)
+    string(TOUPPER ${name} library_name)
+    pxtif_module_definition(${name} ${library_name} definition_file)
+  endif()
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects> ${definition_file})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${P_LIBS})
-  if(PXTIF_NO_UNDEFINED)
+  if(WIN32)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${library_name} PREFIX "" IMPORT_PREFIX "lib"
+                                             RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  elseif(PXTIF_NO_UNDEFINED)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
 

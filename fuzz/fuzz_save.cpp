@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.source.bytesPerLine = (width * host.source.bitsPerPixel + 31) / 32 * 4;
     for (int32_t i = 0; i < 256; ++i) {
         const auto level = static_cast<uint8_t>(host.source.bitsPerPixel == 1 ? (i == 0 ? 0 : 255) : i);
-        host.source.palette[i] = RGBQUAD{level, level, level, 0};
+        host.source.palette[i] = PxRgbQuad{level, level, level, 0};
     }
     SaveBlock request{};
     request.fileName = path.c_str();

@@ -35,32 +35,37 @@
 // getRowCallback not 1), -1 when memory is short, -5 when a write comes short, -27 when the work
 // bitmap is not a 1-bit image as wide as the source, or the width is outside 1 to 65535, -15 for a
 // mode other than 66 to 68 or missing callbacks (nothing is prepared then).
-#pragma once
-
-#include <cstdint>
+//
+// On Windows the library is PXFAX60N.dll and exports, by ordinal only: faxLoad 202 and faxSave 203.
+// Both are PXTIF_CALL.
+#ifndef PXTIF_FAX_H
+#define PXTIF_FAX_H
 
 #include "pxtif/filter.h"
+#include "pxtif/platform.h"
 
 #if defined(PXTIF_BUILDING_FAX)
-#define PXTIF_FAX_API extern "C" __attribute__((visibility("default")))
+#define PXTIF_FAX_API PXTIF_EXPORTED
 #else
-#define PXTIF_FAX_API extern "C"
+#define PXTIF_FAX_API PXTIF_EXTERN_C
 #endif
 
+PXTIF_BEGIN_C
+
 // faxMode values, shared by faxLoad and faxSave.
-constexpr int32_t faxModeGroup3OneD = 66;  // T.4 one-dimensional (Modified Huffman with EOLs)
-constexpr int32_t faxModeGroup3TwoD = 67;  // T.4 two-dimensional (Modified READ, EOL + tag bit)
-constexpr int32_t faxModeGroup4 = 68;      // T.6 (Modified Modified READ)
+static const int32_t faxModeGroup3OneD = 66;  // T.4 one-dimensional (Modified Huffman with EOLs)
+static const int32_t faxModeGroup3TwoD = 67;  // T.4 two-dimensional (Modified READ, EOL + tag bit)
+static const int32_t faxModeGroup4 = 68;      // T.6 (Modified Modified READ)
 
 // faxOptions bits of FaxPageInfo.
-constexpr uint32_t faxTopDownRows = 0x1;
-constexpr uint32_t faxNotWhiteIsZero = 0x4;
-constexpr uint32_t faxReversedBits = 0x8;
+static const uint32_t faxTopDownRows = 0x1;
+static const uint32_t faxNotWhiteIsZero = 0x4;
+static const uint32_t faxReversedBits = 0x8;
 
 // Rows of 1 to this many pixels are coded and decoded.
-constexpr int32_t faxLargestWidth = 65535;
+static const int32_t faxLargestWidth = 65535;
 
-struct FaxPageInfo {
+typedef struct FaxPageInfo {
     int32_t faxMode;
     int32_t width;
     int32_t height;
@@ -69,28 +74,32 @@ struct FaxPageInfo {
     uint32_t verticalResolution;
     int32_t zero;
     uint32_t faxOptions;
-};
+} FaxPageInfo;
 
-struct FaxStripInfo {
+typedef struct FaxStripInfo {
     int32_t rowWidth;                 // pixels per row of a strip or tile
     int32_t rowsPerStrip;             // rows per strip (tile length); 0 or less: the bitmap's height
     const uint32_t* stripOffsets;     // ended by a 0 entry
     const uint32_t* stripByteCounts;  // ended by a 0 entry
-};
+} FaxStripInfo;
 
 // Decodes the page's strips from the open file and hands its rows to rowCallback. The file handle
 // is left open; its position afterwards is undefined.
-PXTIF_FAX_API int32_t faxLoad(LoadBlock* request, int32_t fileHandle, const FaxPageInfo* page,
+PXTIF_FAX_API int32_t PXTIF_CALL faxLoad(LoadBlock* request, int32_t fileHandle, const FaxPageInfo* page,
                               const FaxStripInfo* strips, HostBitmap* bitmap, RowCallback rowCallback,
                               int32_t one, uintptr_t userData);
 
 // Codes the source bitmap's rows (obtained through the SaveBlock's callbacks) as one strip at the
 // current file position and stores the number of bytes written in *byteCount.
-PXTIF_FAX_API int32_t faxSave(SaveBlock* request, int32_t fileHandle, HostBitmap* source, int32_t one,
+PXTIF_FAX_API int32_t PXTIF_CALL faxSave(SaveBlock* request, int32_t fileHandle, HostBitmap* source, int32_t one,
                               int32_t faxMode, uint32_t flags, uintptr_t userData, uintptr_t userData2,
                               uint32_t* byteCount, uint32_t fillOrderReversed, int32_t zeroA, int32_t zeroB);
 
 #if UINTPTR_MAX == 0xFFFFFFFF
-static_assert(sizeof(FaxPageInfo) == 32);
-static_assert(sizeof(FaxStripInfo) == 16);
+PXTIF_LAYOUT_CHECK(sizeof(FaxPageInfo) == 32, fax_page_info_size);
+PXTIF_LAYOUT_CHECK(sizeof(FaxStripInfo) == 16, fax_strip_info_size);
+#endif
+
+PXTIF_END_C
+
 #endif

@@ -111,7 +111,7 @@ int32_t deliverTiles(StripCursor* cursor, FaxStripDecoder* decoder, uint8_t* row
 
 }  // namespace
 
-int32_t faxLoad(LoadBlock* /*request*/, int32_t fileHandle, const FaxPageInfo* page, const FaxStripInfo* strips,
+int32_t PXTIF_CALL faxLoad(LoadBlock* /*request*/, int32_t fileHandle, const FaxPageInfo* page, const FaxStripInfo* strips,
                 HostBitmap* bitmap, RowCallback rowCallback, int32_t /*one*/, uintptr_t userData) {
     if (page == nullptr || strips == nullptr || bitmap == nullptr || rowCallback == nullptr) {
         return pxUnsupportedCompression;

@@ -49,7 +49,7 @@ int32_t drain(FaxOutput* output) {
     return pxOk;
 }
 
-int32_t brightness(const RGBQUAD& colour) { return colour.rgbRed + colour.rgbGreen + colour.rgbBlue; }
+int32_t brightness(const PxRgbQuad& colour) { return colour.rgbRed + colour.rgbGreen + colour.rgbBlue; }
 
 bool validMode(int32_t faxMode) {
     return faxMode == faxModeGroup3OneD || faxMode == faxModeGroup3TwoD || faxMode == faxModeGroup4;
@@ -57,7 +57,7 @@ bool validMode(int32_t faxMode) {
 
 }  // namespace
 
-int32_t faxSave(SaveBlock* request, int32_t fileHandle, HostBitmap* source, int32_t /*one*/, int32_t faxMode,
+int32_t PXTIF_CALL faxSave(SaveBlock* request, int32_t fileHandle, HostBitmap* source, int32_t /*one*/, int32_t faxMode,
                 uint32_t flags, uintptr_t userData, uintptr_t userData2, uint32_t* byteCount,
                 uint32_t fillOrderReversed, int32_t /*zeroA*/, int32_t /*zeroB*/) {
     if (request == nullptr || source == nullptr || byteCount == nullptr || !validMode(faxMode) ||

@@ -7,7 +7,7 @@
 
 namespace pxhost {
 
-int32_t queryFileFormat(const char* fileName, int32_t* formatCode) {
+int32_t PXTIF_CALL queryFileFormat(const char* fileName, int32_t* formatCode) {
     if (fileName == nullptr || formatCode == nullptr) return pxCannotOpen;
     std::FILE* file = std::fopen(fileName, "rb");
     if (file == nullptr) return pxCannotOpen;

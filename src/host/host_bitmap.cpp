@@ -32,7 +32,7 @@ int32_t fixPageGeometry(PageBitmap& page) {
     return 1;
 }
 
-int32_t receiveRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
+int32_t PXTIF_CALL receiveRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
     PageBitmap& page = *reinterpret_cast<PageBitmap*>(userData);
     const int32_t fixed = fixPageGeometry(page);
     if (fixed != 1) return fixed;
@@ -61,7 +61,7 @@ const uint8_t* displayRow(const PageBitmap& page, int32_t y) {
 namespace {
 
 uint32_t paletteColour(const HostBitmap& bitmap, uint32_t index) {
-    const RGBQUAD& entry = bitmap.palette[index & 0xFF];
+    const PxRgbQuad& entry = bitmap.palette[index & 0xFF];
     return (uint32_t{entry.rgbRed} << 16) | (uint32_t{entry.rgbGreen} << 8) | entry.rgbBlue;
 }
 

@@ -35,7 +35,7 @@ void startPage(PageBitmap& page, int32_t requestedBits);
 // called after the load for a page that delivered no rows. 1, or pageTooLarge.
 int32_t fixPageGeometry(PageBitmap& page);
 // The RowCallback: userData is the address of the PageBitmap.
-int32_t receiveRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData);
+int32_t PXTIF_CALL receiveRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData);
 
 // Row y of the page as a person sees it, the top row first (rows of a bottom-up page are turned).
 const uint8_t* displayRow(const PageBitmap& page, int32_t y);

@@ -158,7 +158,7 @@ void describeSource(SaveSource& source, const HostImage& image, uint32_t xResolu
     source.bitmap.yResolution = yResolution;
 }
 
-int32_t prepareSaveRows(HostBitmap* /*source*/, HostBitmap** workBitmap, int32_t bitsPerPixel, uint32_t* /*flags*/,
+int32_t PXTIF_CALL prepareSaveRows(HostBitmap* /*source*/, HostBitmap** workBitmap, int32_t bitsPerPixel, uint32_t* /*flags*/,
                         uint8_t** rowBuffer, int32_t /*one*/, uintptr_t userData, uintptr_t /*userData2*/,
                         uintptr_t* releaseToken) {
     SaveSource* owner = sourceOf(userData);
@@ -199,7 +199,7 @@ int32_t prepareSaveRows(HostBitmap* /*source*/, HostBitmap** workBitmap, int32_t
     return 1;
 }
 
-int32_t getSaveRow(HostBitmap* /*source*/, HostBitmap* workBitmap, uint8_t* rowBuffer, int32_t rowIndex,
+int32_t PXTIF_CALL getSaveRow(HostBitmap* /*source*/, HostBitmap* workBitmap, uint8_t* rowBuffer, int32_t rowIndex,
                    int32_t rowCount, uint32_t /*flags*/, uintptr_t userData, uintptr_t /*userData2*/) {
     SaveSource* owner = sourceOf(userData);
     RowConversion* conversion = owner != nullptr ? owner->active : nullptr;
@@ -211,7 +211,7 @@ int32_t getSaveRow(HostBitmap* /*source*/, HostBitmap* workBitmap, uint8_t* rowB
     return 1;
 }
 
-int32_t releaseSaveRows(HostBitmap* /*source*/, HostBitmap** workBitmap, uint32_t* /*flags*/, uint8_t** rowBuffer,
+int32_t PXTIF_CALL releaseSaveRows(HostBitmap* /*source*/, HostBitmap** workBitmap, uint32_t* /*flags*/, uint8_t** rowBuffer,
                         uintptr_t* releaseToken) {
     // What prepare made is freed once: each pointer is cleared as its block goes, so a repeated
     // call, or one after the filter took the row buffer back, frees nothing twice.

@@ -28,12 +28,12 @@ struct SaveSource {
 // top row first, and the resolution in dots per inch.
 void describeSource(SaveSource& source, const HostImage& image, uint32_t xResolution, uint32_t yResolution);
 
-int32_t prepareSaveRows(HostBitmap* source, HostBitmap** workBitmap, int32_t bitsPerPixel, uint32_t* flags,
+int32_t PXTIF_CALL prepareSaveRows(HostBitmap* source, HostBitmap** workBitmap, int32_t bitsPerPixel, uint32_t* flags,
                         uint8_t** rowBuffer, int32_t one, uintptr_t userData, uintptr_t userData2,
                         uintptr_t* releaseToken);
-int32_t getSaveRow(HostBitmap* source, HostBitmap* workBitmap, uint8_t* rowBuffer, int32_t rowIndex,
+int32_t PXTIF_CALL getSaveRow(HostBitmap* source, HostBitmap* workBitmap, uint8_t* rowBuffer, int32_t rowIndex,
                    int32_t rowCount, uint32_t flags, uintptr_t userData, uintptr_t userData2);
-int32_t releaseSaveRows(HostBitmap* source, HostBitmap** workBitmap, uint32_t* flags, uint8_t** rowBuffer,
+int32_t PXTIF_CALL releaseSaveRows(HostBitmap* source, HostBitmap** workBitmap, uint32_t* flags, uint8_t** rowBuffer,
                         uintptr_t* releaseToken);
 
 }  // namespace pxhost

@@ -33,6 +33,7 @@ std::atomic<int64_t> paletteUpdates{0};
 std::atomic<int64_t> bitmapInits{0};
 std::atomic<int64_t> liveBytes{0};
 std::atomic<int64_t> peakBytes{0};
+std::atomic<int64_t> liveThreadContexts{0};
 // Set while a test has rules installed.
 std::atomic<bool> planActive{false};
 
@@ -74,6 +75,9 @@ void noteBlockFreed(int64_t bytes) {
     liveBytes.fetch_sub(bytes, std::memory_order_relaxed);
 }
 
+void noteThreadContextAllocated() { liveThreadContexts.fetch_add(1, std::memory_order_relaxed); }
+void noteThreadContextFreed() { liveThreadContexts.fetch_sub(1, std::memory_order_relaxed); }
+
 void noteHandleOpened(int32_t handle) {
     Plan& p = plan();
     std::lock_guard<std::mutex> guard(p.lock);
@@ -99,21 +103,21 @@ void noteBitmapInit() { bitmapInits.fetch_add(1, std::memory_order_relaxed); }
 
 using namespace pxkrn;
 
-void krnTestFailCall(KrnCall kind, int32_t nth, bool fromThenOn) {
+void PXTIF_CALL krnTestFailCall(KrnCall kind, int32_t nth, bool fromThenOn) {
     Plan& p = plan();
     std::lock_guard<std::mutex> guard(p.lock);
     p.failure[index(kind)] = Rule{nth, fromThenOn, -1};
     planActive.store(true);
 }
 
-void krnTestShortTransfer(KrnCall kind, int32_t nth, int32_t maxBytes, bool fromThenOn) {
+void PXTIF_CALL krnTestShortTransfer(KrnCall kind, int32_t nth, int32_t maxBytes, bool fromThenOn) {
     Plan& p = plan();
     std::lock_guard<std::mutex> guard(p.lock);
     p.shortTransfer[index(kind)] = Rule{nth, fromThenOn, maxBytes};
     planActive.store(true);
 }
 
-void krnTestReset() {
+void PXTIF_CALL krnTestReset() {
     Plan& p = plan();
     std::lock_guard<std::mutex> guard(p.lock);
     for (int i = 0; i < index(KrnCall::count); ++i) {
@@ -124,15 +128,15 @@ void krnTestReset() {
     planActive.store(false);
 }
 
-int32_t krnTestCallCount(KrnCall kind) {
+int32_t PXTIF_CALL krnTestCallCount(KrnCall kind) {
     Plan& p = plan();
     std::lock_guard<std::mutex> guard(p.lock);
     return p.calls[index(kind)];
 }
 
-KrnAccount krnTestAccount() {
-    return KrnAccount{liveBlocks.load(),     openHandleCount.load(), badCloses.load(), paletteUpdates.load(),
-                      bitmapInits.load(),    liveBytes.load(),       peakBytes.load()};
+void PXTIF_CALL krnTestReadAccount(KrnAccount* account) {
+    *account = KrnAccount{liveBlocks.load(), openHandleCount.load(), badCloses.load(), paletteUpdates.load(),
+                          bitmapInits.load(), liveBytes.load(),       peakBytes.load(), liveThreadContexts.load()};
 }
 
-void krnTestResetPeak() { peakBytes.store(liveBytes.load()); }
+void PXTIF_CALL krnTestResetPeak() { peakBytes.store(liveBytes.load()); }

@@ -15,6 +15,8 @@ int32_t transferLimit(KrnCall kind, int32_t count);
 
 void noteBlockAllocated(int64_t bytes);
 void noteBlockFreed(int64_t bytes);
+void noteThreadContextAllocated();
+void noteThreadContextFreed();
 void noteHandleOpened(int32_t handle);
 // False when the handle was not open.
 bool noteHandleClosed(int32_t handle);

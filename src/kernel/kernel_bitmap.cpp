@@ -2,9 +2,9 @@
 #include <cstdint>
 
 #include "kernel/fault_plan.h"
-#include "pxtif/filter.h"
+#include "pxtif/kernel.h"
 
-int32_t krnInitBitmap(HostBitmap* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel) {
+int32_t PXTIF_CALL krnInitBitmap(HostBitmap* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel) {
     pxkrn::noteBitmapInit();
     if (bitmap == nullptr) return -1;
     bitmap->width = width;
@@ -18,7 +18,7 @@ int32_t krnInitBitmap(HostBitmap* bitmap, int32_t width, int32_t height, int32_t
     return fits ? 1 : -1;
 }
 
-int32_t krnUpdatePalette(HostBitmap* bitmap) {
+int32_t PXTIF_CALL krnUpdatePalette(HostBitmap* bitmap) {
     pxkrn::notePaletteUpdate();
     return bitmap != nullptr ? 1 : -1;
 }

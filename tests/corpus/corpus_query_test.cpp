@@ -12,7 +12,7 @@
 
 namespace {
 
-int32_t tiffFormat(const char*, int32_t* formatCode) {
+int32_t PXTIF_CALL tiffFormat(const char*, int32_t* formatCode) {
     *formatCode = 3;
     return 1;
 }

@@ -116,7 +116,7 @@ TEST(FaxSave, ReleasesOnceOnEveryWayOut) {
     }
 }
 
-int32_t prepareNarrowWork(HostBitmap* source, HostBitmap** work, int32_t bitsPerPixel, uint32_t* flags,
+int32_t PXTIF_CALL prepareNarrowWork(HostBitmap* source, HostBitmap** work, int32_t bitsPerPixel, uint32_t* flags,
                           uint8_t** rowBuffer, int32_t one, uintptr_t userData, uintptr_t userData2, uintptr_t* token) {
     const int32_t result = prepareRows(source, work, bitsPerPixel, flags, rowBuffer, one, userData, userData2, token);
     (*work)->width -= 1;

@@ -122,7 +122,7 @@ struct SaveHost {
     std::vector<int32_t> requested;
 };
 
-inline int32_t prepareRows(HostBitmap* source, HostBitmap** workBitmap, int32_t bitsPerPixel, uint32_t*,
+inline int32_t PXTIF_CALL prepareRows(HostBitmap* source, HostBitmap** workBitmap, int32_t bitsPerPixel, uint32_t*,
                            uint8_t** rowBuffer, int32_t, uintptr_t userData, uintptr_t, uintptr_t* token) {
     SaveHost* host = reinterpret_cast<SaveHost*>(userData);
     ++host->prepares;
@@ -142,7 +142,7 @@ inline int32_t prepareRows(HostBitmap* source, HostBitmap** workBitmap, int32_t 
     return 1;
 }
 
-inline int32_t getRow(HostBitmap* source, HostBitmap*, uint8_t* rowBuffer, int32_t rowIndex, int32_t rowCount, uint32_t,
+inline int32_t PXTIF_CALL getRow(HostBitmap* source, HostBitmap*, uint8_t* rowBuffer, int32_t rowIndex, int32_t rowCount, uint32_t,
                       uintptr_t userData, uintptr_t) {
     SaveHost* host = reinterpret_cast<SaveHost*>(userData);
     host->requested.push_back(rowIndex);
@@ -167,7 +167,7 @@ inline SaveHost*& currentSaveHost() {
     return host;
 }
 
-inline int32_t countingRelease(HostBitmap*, HostBitmap**, uint32_t*, uint8_t**, uintptr_t*) {
+inline int32_t PXTIF_CALL countingRelease(HostBitmap*, HostBitmap**, uint32_t*, uint8_t**, uintptr_t*) {
     ++currentSaveHost()->releases;
     return 1;
 }
@@ -210,7 +210,7 @@ struct LoadRun {
     int32_t bytesPerLine = 0;
 };
 
-inline int32_t collectRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
+inline int32_t PXTIF_CALL collectRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
     LoadRun* run = reinterpret_cast<LoadRun*>(userData);
     const int32_t done = int32_t(run->rowCounts.size());
     run->rowCounts.push_back(rowCount);

@@ -18,13 +18,13 @@ TEST(ModuleLoad, LoadAttachesAndUnloadDetaches) {
     // This program links the filter already; a private second copy shows attach and detach.
     const std::string copy = std::string(PXTIF_BINARY_DIR) + "/libpxtif60n-copy.so";
     ASSERT_EQ(std::system(("cp " + filterLibraryPath() + " " + copy).c_str()), 0);
-    const int64_t before = krnTestAccount().liveBlocks;
+    const int64_t before = krnTestAccount().liveThreadContexts;
     void* module = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
-    EXPECT_EQ(krnTestAccount().liveBlocks, before + 1);
+    EXPECT_EQ(krnTestAccount().liveThreadContexts, before + 1);
     EXPECT_NE(dlsym(module, "fltInfo"), nullptr);
     dlclose(module);
-    EXPECT_EQ(krnTestAccount().liveBlocks, before);
+    EXPECT_EQ(krnTestAccount().liveThreadContexts, before);
 }
 
 // The filter exports its entry and the four filter operations, and nothing else.

@@ -13,7 +13,7 @@ TEST(StreamContext, EachThreadHasItsOwnContextReleasedWhenTheThreadEnds) {
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(currentStreamContext(), mine);  // fetched afresh, still the same record
 
-    const int64_t before = krnTestAccount().liveBlocks;
+    const int64_t before = krnTestAccount().liveThreadContexts;
     ThreadStreamContext* theirs = nullptr;
     std::thread worker([&] {
         // A thread that started after the module attached without a thread-attach call gets its
@@ -24,7 +24,7 @@ TEST(StreamContext, EachThreadHasItsOwnContextReleasedWhenTheThreadEnds) {
     worker.join();
     EXPECT_NE(theirs, nullptr);
     EXPECT_NE(theirs, mine);
-    EXPECT_EQ(krnTestAccount().liveBlocks, before);  // released at thread exit
+    EXPECT_EQ(krnTestAccount().liveThreadContexts, before);  // released at thread exit
 }
 
 TEST(StreamContext, ThreadsKeepSeparateState) {
@@ -61,9 +61,9 @@ TEST_P(ModuleEntry, ReasonsActOnTheCallingThreadOnly) {
     int64_t change = 0;
     std::thread worker([&] {
         DllMain(nullptr, DLL_THREAD_DETACH, nullptr);  // start without a context
-        const int64_t before = krnTestAccount().liveBlocks;
+        const int64_t before = krnTestAccount().liveThreadContexts;
         result = DllMain(nullptr, c.reason, nullptr);
-        change = krnTestAccount().liveBlocks - before;
+        change = krnTestAccount().liveThreadContexts - before;
         DllMain(nullptr, DLL_THREAD_DETACH, nullptr);
     });
     worker.join();

@@ -31,7 +31,7 @@ inline pxhost::PageBitmap makePage(int32_t width, int32_t height, int32_t bits, 
     pxhost::startPage(page, bits);
     krnInitBitmap(&page.bitmap, width, height, bits);
     for (size_t i = 0; i < palette.size(); ++i) {
-        page.bitmap.palette[i] = RGBQUAD{static_cast<uint8_t>(palette[i]), static_cast<uint8_t>(palette[i] >> 8),
+        page.bitmap.palette[i] = PxRgbQuad{static_cast<uint8_t>(palette[i]), static_cast<uint8_t>(palette[i] >> 8),
                                          static_cast<uint8_t>(palette[i] >> 16), 0};
     }
     page.bitmap.colorCount = static_cast<int32_t>(palette.size());

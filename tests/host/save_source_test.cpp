@@ -45,7 +45,7 @@ struct Prepared {
     std::vector<uint32_t> palette() const {
         std::vector<uint32_t> colours;
         for (int32_t i = 0; i < work->colorCount; ++i) {
-            const RGBQUAD& e = work->palette[i];
+            const PxRgbQuad& e = work->palette[i];
             colours.push_back((uint32_t{e.rgbRed} << 16) | (uint32_t{e.rgbGreen} << 8) | e.rgbBlue);
         }
         return colours;

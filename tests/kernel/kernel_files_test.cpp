@@ -96,18 +96,23 @@ TEST_F(KernelFiles, FaultPlanFailsTheNthCallOnceOrFromThenOn) {
     krnClose(h);
 }
 
+// Per-thread records are counted apart from other blocks, since a platform may give every thread
+// one at any time.
 TEST_F(KernelFiles, BlocksAreCountedUntilFreed) {
-    const int64_t before = krnTestAccount().liveBlocks;
+    const KrnAccount before = krnTestAccount();
     void* a = krnAlloc(0);  // a zero-byte request still gets a block
     void* b = krnAllocEx(36, 1);
     EXPECT_NE(a, nullptr);
     EXPECT_NE(b, nullptr);
     EXPECT_EQ(krnAlloc(-1), nullptr);
-    EXPECT_EQ(krnTestAccount().liveBlocks, before + 2);
+    EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks + 1);
+    EXPECT_EQ(krnTestAccount().liveThreadContexts, before.liveThreadContexts + 1);
     krnFree(a);
     krnFree(b);
     krnFree(nullptr);
-    EXPECT_EQ(krnTestAccount().liveBlocks, before);
+    EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
+    EXPECT_EQ(krnTestAccount().liveThreadContexts, before.liveThreadContexts);
+    EXPECT_EQ(krnTestAccount().liveBytes, before.liveBytes);
 }
 
 }  // namespace

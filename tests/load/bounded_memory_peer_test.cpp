@@ -56,7 +56,7 @@ struct Delivery {
     int64_t rows = 0;
 };
 
-int32_t countRows(HostBitmap*, uint8_t*, int32_t rowCount, uintptr_t userData) {
+int32_t PXTIF_CALL countRows(HostBitmap*, uint8_t*, int32_t rowCount, uintptr_t userData) {
     reinterpret_cast<Delivery*>(userData)->rows += rowCount;
     return 1;
 }

@@ -89,7 +89,7 @@ struct Delivery {
     std::vector<uint8_t> firstRow;
 };
 
-int32_t takeRow(HostBitmap*, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
+int32_t PXTIF_CALL takeRow(HostBitmap*, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
     Delivery* delivery = reinterpret_cast<Delivery*>(userData);
     if (delivery->rows == 0) delivery->firstRow.assign(rows, rows + 2);
     delivery->rows += rowCount;

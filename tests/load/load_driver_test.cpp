@@ -247,7 +247,7 @@ TEST_F(LoadDriver, BitmapFieldsAreCopiedClearedOrLeftToTheHost) {
                       reinterpret_cast<uintptr_t>(&loaded.image), {}, 1};
     ASSERT_EQ(fltLoad(&request), 1);
     const HostBitmap& bitmap = loaded.bitmap;
-    const BITMAPINFOHEADER& header = bitmap.bitmapInfo;
+    const PxBitmapInfoHeader& header = bitmap.bitmapInfo;
     EXPECT_EQ(bitmap.xResolution, 300u);
     EXPECT_EQ(bitmap.yResolution, 150u);
     EXPECT_EQ(bitmap.grayResponseUnit, 3u);

@@ -95,7 +95,7 @@ TEST(LoadFaults, NoMemoryIsReportedAsSuch) {
 }
 
 // Counts rows without keeping them: a hostile file may claim a billion rows.
-int32_t countRows(HostBitmap*, uint8_t*, int32_t rowCount, uintptr_t userData) {
+int32_t PXTIF_CALL countRows(HostBitmap*, uint8_t*, int32_t rowCount, uintptr_t userData) {
     *reinterpret_cast<int64_t*>(userData) += rowCount;
     return 1;
 }

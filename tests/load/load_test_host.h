@@ -22,7 +22,7 @@ inline int32_t usedRowBytes(const HostBitmap* bitmap) {
     return static_cast<int32_t>((static_cast<int64_t>(bitmap->width) * bitmap->bitsPerPixel + 7) / 8);
 }
 
-inline int32_t collectRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
+inline int32_t PXTIF_CALL collectRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
     auto* image = reinterpret_cast<CollectedImage*>(userData);
     image->rowCounts.push_back(rowCount);
     const int32_t keep = image->rowBytes >= 0 ? image->rowBytes : usedRowBytes(bitmap);

@@ -24,7 +24,7 @@ constexpr PageWay ways[] = {{8, 0, COMPRESSION_NONE},
                             {1, saveFormatGroup4, COMPRESSION_CCITTFAX4}};
 constexpr int pageCount = 100;
 
-int32_t formatQueryTiff(const char*, int32_t* formatCode) {
+int32_t PXTIF_CALL formatQueryTiff(const char*, int32_t* formatCode) {
     *formatCode = tiffFormatCode;
     return 1;
 }

@@ -36,7 +36,7 @@ struct TestHost {
     std::vector<int32_t> requestedRows;
 };
 
-inline int32_t testPrepare(HostBitmap*, HostBitmap** workBitmap, int32_t bits, uint32_t* flags, uint8_t** rowBuffer,
+inline int32_t PXTIF_CALL testPrepare(HostBitmap*, HostBitmap** workBitmap, int32_t bits, uint32_t* flags, uint8_t** rowBuffer,
                            int32_t, uintptr_t userData, uintptr_t, uintptr_t* releaseToken) {
     auto* host = reinterpret_cast<TestHost*>(userData);
     ++host->prepareCalls;
@@ -51,7 +51,7 @@ inline int32_t testPrepare(HostBitmap*, HostBitmap** workBitmap, int32_t bits, u
     return host->prepareResult;
 }
 
-inline int32_t testGetRow(HostBitmap*, HostBitmap* workBitmap, uint8_t* rowBuffer, int32_t rowIndex, int32_t rowCount,
+inline int32_t PXTIF_CALL testGetRow(HostBitmap*, HostBitmap* workBitmap, uint8_t* rowBuffer, int32_t rowIndex, int32_t rowCount,
                           uint32_t, uintptr_t userData, uintptr_t) {
     auto* host = reinterpret_cast<TestHost*>(userData);
     host->requestedRows.push_back(rowIndex);
@@ -64,7 +64,7 @@ inline int32_t testGetRow(HostBitmap*, HostBitmap* workBitmap, uint8_t* rowBuffe
     return 1;
 }
 
-inline int32_t testRelease(HostBitmap*, HostBitmap** workBitmap, uint32_t*, uint8_t** rowBuffer,
+inline int32_t PXTIF_CALL testRelease(HostBitmap*, HostBitmap** workBitmap, uint32_t*, uint8_t** rowBuffer,
                            uintptr_t* releaseToken) {
     auto* host = reinterpret_cast<TestHost*>(*releaseToken);
     ++host->releaseCalls;
@@ -89,7 +89,7 @@ inline void fillHostImage(TestHost* host, int32_t width, int32_t height, int32_t
     host->work = host->source;
     for (int32_t i = 0; i < 256; ++i) {
         const auto level = static_cast<uint8_t>(bits == 1 ? (i == 0 ? 0 : 255) : bits == 4 ? i * 17 : i);
-        host->work.palette[i] = RGBQUAD{level, level, level, 0};
+        host->work.palette[i] = PxRgbQuad{level, level, level, 0};
     }
     host->rows.assign(static_cast<size_t>(height), std::vector<uint8_t>(static_cast<size_t>(rowBytes)));
     uint32_t state = seed * 2654435761u + 1;

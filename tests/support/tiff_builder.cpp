@@ -1,14 +1,11 @@
 #include "support/tiff_builder.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace testsupport {
@@ -240,14 +237,24 @@ void removeTemporaryFolder() {
 
 std::string tempDirectory() {
     static std::string dir = [] {
+        // A folder of this program's own, under TMPDIR (or the system's temporary folder), whose
+        // name no other running test program can pick: made with create_directory, which fails
+        // when the folder exists.
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pxtif-test-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-        temporaryFolder() = buffer.data();
-        std::atexit(removeTemporaryFolder);
-        return std::string(buffer.data());
+        const std::filesystem::path root =
+            base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+        std::random_device entropy;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path candidate =
+                root / ("pxtif-test-" + std::to_string(entropy()) + "-" + std::to_string(attempt));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                temporaryFolder() = candidate.generic_string();
+                std::atexit(removeTemporaryFolder);
+                return temporaryFolder();
+            }
+        }
+        throw std::runtime_error("cannot make a temporary folder");
     }();
     return dir;
 }
@@ -266,10 +273,9 @@ Bytes readFileBytes(const std::string& path) {
 }
 
 std::string corpusDirectory() {
-    struct stat st {};
     const std::string dir = PXTIF_CORPUS_DIR;
-    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
-    return "";
+    std::error_code error;
+    return std::filesystem::is_directory(dir, error) ? dir : "";
 }
 
 std::vector<std::string> corpusFiles(const std::string& subfolder) {
@@ -277,12 +283,10 @@ std::vector<std::string> corpusFiles(const std::string& subfolder) {
     const std::string root = corpusDirectory();
     if (root.empty()) return files;
     const std::string dir = root + "/" + subfolder;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name.size() > 4 && (name.ends_with(".tif") || name.ends_with(".tiff"))) files.push_back(dir + "/" + name);
-        }
-        closedir(d);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && (name.ends_with(".tif") || name.ends_with(".tiff"))) files.push_back(dir + "/" + name);
     }
     std::sort(files.begin(), files.end());
     return files;

@@ -16,7 +16,7 @@ int32_t formatAnswer = 1;
 int32_t formatCodeAnswer = 3;
 int32_t formatQueries = 0;
 
-int32_t hostFormatQuery(const char* /*fileName*/, int32_t* formatCode) {
+int32_t PXTIF_CALL hostFormatQuery(const char* /*fileName*/, int32_t* formatCode) {
     ++formatQueries;
     *formatCode = formatCodeAnswer;
     return formatAnswer;

@@ -169,7 +169,7 @@ TEST_F(FaultSweep, FullPageWalk) {
     }
 }
 
-int32_t tiffFormat(const char*, int32_t* formatCode) {
+int32_t PXTIF_CALL tiffFormat(const char*, int32_t* formatCode) {
     *formatCode = 3;
     return 1;
 }

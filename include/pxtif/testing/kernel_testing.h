@@ -1,6 +1,7 @@
 // Test facilities of the imaging kernel: a fault plan that makes chosen calls fail or come short,
 // and an account of live blocks and open handles. Only tests include this header; product code
-// never does.
+// never does. On Windows these are exported by PXKRN60N.dll at ordinals 300 to 306 (see
+// cmake/exports.cmake), by ordinal only.
 #pragma once
 
 #include <cstdint>
@@ -11,23 +12,33 @@ enum class KrnCall : int32_t { alloc = 0, read, write, seek, open, count };
 
 // The n-th call (counted from 1 after krnTestReset) of the kind fails; with fromThenOn every later
 // call of the kind fails too. A failing alloc gives null, open -1, seek -1, read and write -1.
-PXTIF_KERNEL_API void krnTestFailCall(KrnCall kind, int32_t nth, bool fromThenOn);
+PXTIF_KERNEL_API void PXTIF_CALL krnTestFailCall(KrnCall kind, int32_t nth, bool fromThenOn);
 // The n-th read or write (and every later one with fromThenOn) moves at most maxBytes bytes.
-PXTIF_KERNEL_API void krnTestShortTransfer(KrnCall kind, int32_t nth, int32_t maxBytes, bool fromThenOn);
+PXTIF_KERNEL_API void PXTIF_CALL krnTestShortTransfer(KrnCall kind, int32_t nth, int32_t maxBytes, bool fromThenOn);
 // Clears the fault plan and the call counters; the account of live blocks and handles stays.
-PXTIF_KERNEL_API void krnTestReset();
+PXTIF_KERNEL_API void PXTIF_CALL krnTestReset();
 // Calls of the kind made since the last reset, on any thread.
-PXTIF_KERNEL_API int32_t krnTestCallCount(KrnCall kind);
+PXTIF_KERNEL_API int32_t PXTIF_CALL krnTestCallCount(KrnCall kind);
 
 struct KrnAccount {
-    int64_t liveBlocks;       // blocks from krnAlloc/krnAllocEx not yet freed
+    int64_t liveBlocks;       // blocks from krnAlloc not yet freed
     int64_t openHandles;      // handles from krnOpen not yet closed
     int64_t badCloses;        // krnClose of a handle that was not open (a double close included)
     int64_t paletteUpdates;   // krnUpdatePalette calls
     int64_t bitmapInits;      // krnInitBitmap calls
     int64_t liveBytes;        // bytes held by the live blocks (as the heap rounds them)
     int64_t peakBytes;        // the most liveBytes has been since the last krnTestResetPeak
+    // Per-thread records from krnAllocEx not yet freed. Counted apart, because on Windows every
+    // thread the process starts gets one at thread attach, the system's own threads included.
+    int64_t liveThreadContexts;
 };
-PXTIF_KERNEL_API KrnAccount krnTestAccount();
+// Copies the account into *account (a record is not returned by value, so that the call is the
+// same on every platform's conventions).
+PXTIF_KERNEL_API void PXTIF_CALL krnTestReadAccount(KrnAccount* account);
+inline KrnAccount krnTestAccount() {
+    KrnAccount account{};
+    krnTestReadAccount(&account);
+    return account;
+}
 // Starts a new peak: peakBytes becomes the bytes held now.
-PXTIF_KERNEL_API void krnTestResetPeak();
+PXTIF_KERNEL_API void PXTIF_CALL krnTestResetPeak();

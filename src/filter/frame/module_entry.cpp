@@ -1,6 +1,6 @@
-// Module entry: one thread-local slot for the whole module, one stream context per thread. POSIX has
-// no thread-attach notification, so a thread's context is made on first use and released by the
-// slot's thread-exit hook, which runs the thread-detach path.
+// Module entry: one thread-local slot for the whole module, one stream context per thread. A thread
+// that ran before the module was loaded (or, on POSIX, any thread: there is no thread attach) gets
+// its context on first use; the thread-detach path releases it.
 #include "filter/frame/stream_context.h"
 #include "filter/frame/thread_local_storage.h"
 #include "pxtif/filter.h"
@@ -9,14 +9,14 @@
 namespace {
 
 // The module's only module-wide variable: written at process attach, only read afterwards.
-uint32_t contextSlot = TLS_OUT_OF_INDEXES;
+uint32_t contextSlot = pxtif::noThreadSlot;
 
 void releaseAtThreadExit(void* context) { krnFree(context); }
 
 int32_t giveThreadContext() {
     void* context = krnAllocEx(static_cast<int32_t>(sizeof(ThreadStreamContext)), 1);
     if (context == nullptr) return 0;
-    TlsSetValue(contextSlot, context);
+    pxtif::setThreadSlot(contextSlot, context);
     return 1;
 }
 
@@ -24,31 +24,32 @@ int32_t giveThreadContext() {
 
 int32_t attachThreadContext(int32_t processToo) {
     if (processToo == 1) {
-        contextSlot = TlsAlloc(releaseAtThreadExit);
-        if (contextSlot == TLS_OUT_OF_INDEXES) return 0;
+        contextSlot = pxtif::reserveThreadSlot(releaseAtThreadExit);
+        if (contextSlot == pxtif::noThreadSlot) return 0;
     }
     return giveThreadContext();
 }
 
 void detachThreadContext(int32_t processToo) {
-    krnFree(TlsGetValue(contextSlot));
-    TlsSetValue(contextSlot, nullptr);
+    if (contextSlot == pxtif::noThreadSlot) return;
+    krnFree(pxtif::threadSlotValue(contextSlot));
+    pxtif::setThreadSlot(contextSlot, nullptr);
     if (processToo == 1) {
-        TlsFree(contextSlot);
-        contextSlot = TLS_OUT_OF_INDEXES;
+        pxtif::releaseThreadSlot(contextSlot);
+        contextSlot = pxtif::noThreadSlot;
     }
 }
 
 ThreadStreamContext* currentStreamContext() {
-    if (contextSlot == TLS_OUT_OF_INDEXES) return nullptr;
-    auto* context = static_cast<ThreadStreamContext*>(TlsGetValue(contextSlot));
+    if (contextSlot == pxtif::noThreadSlot) return nullptr;
+    auto* context = static_cast<ThreadStreamContext*>(pxtif::threadSlotValue(contextSlot));
     if (context == nullptr && giveThreadContext() == 1) {
-        context = static_cast<ThreadStreamContext*>(TlsGetValue(contextSlot));
+        context = static_cast<ThreadStreamContext*>(pxtif::threadSlotValue(contextSlot));
     }
     return context;
 }
 
-int32_t DllMain(void* /*module*/, uint32_t reason, void* /*reserved*/) {
+int32_t PXTIF_CALL DllMain(void* /*module*/, uint32_t reason, void* /*reserved*/) {
     switch (reason) {
         case DLL_PROCESS_ATTACH: return attachThreadContext(1);
         case DLL_THREAD_ATTACH: return attachThreadContext(0);
@@ -57,7 +58,3 @@ int32_t DllMain(void* /*module*/, uint32_t reason, void* /*reserved*/) {
         default: return 1;
     }
 }
-
-// The shared library's load and unload stand for process attach and detach.
-__attribute__((constructor)) static void moduleLoaded() { DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr); }
-__attribute__((destructor)) static void moduleUnloaded() { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }

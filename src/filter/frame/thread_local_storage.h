@@ -1,16 +1,23 @@
-// A small thread-local-storage shim in the shape the module entry expects: one slot index per
-// module, one pointer per thread. Over pthread keys; a slot's value is released when its thread
-// ends, by the release function given at allocation.
+// The module's one thread-local slot: one pointer per thread. On Windows this is the system's
+// thread-local storage (TlsAlloc, TlsSetValue, TlsGetValue, TlsFree); elsewhere a stand-in over
+// pthread keys. CMake picks the file.
 #pragma once
 
 #include <cstdint>
 
-constexpr uint32_t TLS_OUT_OF_INDEXES = 0xFFFFFFFFu;
+namespace pxtif {
 
-using TlsRelease = void (*)(void* value);
+// What TlsAlloc answers when the system has no free slot.
+constexpr uint32_t noThreadSlot = 0xFFFFFFFFu;
 
-// A slot index, or TLS_OUT_OF_INDEXES when the system has none free.
-uint32_t TlsAlloc(TlsRelease releaseAtThreadExit = nullptr);
-int32_t TlsSetValue(uint32_t slot, void* value);
-void* TlsGetValue(uint32_t slot);
-int32_t TlsFree(uint32_t slot);
+using SlotRelease = void (*)(void* value);
+
+// A slot index, or noThreadSlot. Where the system sends no thread-detach notification (POSIX),
+// releaseAtThreadExit is run with a thread's non-null value when the thread ends; on Windows the
+// loader's thread detach does that work and the function is not used.
+uint32_t reserveThreadSlot(SlotRelease releaseAtThreadExit);
+void setThreadSlot(uint32_t slot, void* value);
+void* threadSlotValue(uint32_t slot);
+void releaseThreadSlot(uint32_t slot);
+
+}  // namespace pxtif

@@ -67,7 +67,7 @@ int32_t readPage(LoadBlock* request, const PageLoad& page) {
 
 }  // namespace
 
-int32_t fltLoad(LoadBlock* request) {
+int32_t PXTIF_CALL fltLoad(LoadBlock* request) {
     HostBitmap* bitmap = request->bitmap;
     const int32_t requestedBits = bitmap->bitsPerPixel;
     if (!isHostDepth(requestedBits)) return pxUnsupportedDepth;

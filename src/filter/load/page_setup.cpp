@@ -49,8 +49,8 @@ void setUpBitmap(HostBitmap* bitmap, const TiffDirectory& directory) {
 }
 
 void finishBitmapHeader(HostBitmap* bitmap, int32_t requestedBits, int32_t paletteColors) {
-    BITMAPINFOHEADER& header = bitmap->bitmapInfo;
-    header.biSize = sizeof(BITMAPINFOHEADER);
+    PxBitmapInfoHeader& header = bitmap->bitmapInfo;
+    header.biSize = sizeof(PxBitmapInfoHeader);
     header.biBitCount = static_cast<uint16_t>(requestedBits);
     header.biPlanes = 1;
     header.biCompression = 0;

@@ -63,15 +63,15 @@ int32_t takeColourMap(int32_t handle, char byteOrder, const TiffDirectory& direc
 
 void greyPalette(TiffDirectory* directory, HostBitmap* bitmap) {
     const bool blackIsZero = directory->photometric == 1;
-    RGBQUAD* palette = bitmap->palette;
+    PxRgbQuad* palette = bitmap->palette;
     auto grey = [&](int32_t j, int32_t level) {
         const auto g = static_cast<uint8_t>(level);
-        palette[j] = RGBQUAD{g, g, g, 0};
+        palette[j] = PxRgbQuad{g, g, g, 0};
     };
     switch (directory->bitsPerPixel) {
         case 1:
             directory->paletteColors = 2;
-            for (RGBQUAD& entry : bitmap->palette) entry.rgbReserved = 0;
+            for (PxRgbQuad& entry : bitmap->palette) entry.rgbReserved = 0;
             grey(0, blackIsZero ? 0 : 255);
             grey(1, blackIsZero ? 255 : 0);
             break;

@@ -10,7 +10,7 @@ bool savedDepth(int32_t bitsPerPixel) {
 
 }  // namespace
 
-int32_t fltSave(SaveBlock* request) {
+int32_t PXTIF_CALL fltSave(SaveBlock* request) {
     if (!savedDepth(request->bitsPerPixel)) return pxUnsupportedDepth;
     switch (request->formatCode) {
         case saveFormatModifiedHuffman:

@@ -74,7 +74,7 @@ int32_t copyText(int32_t handle, const TiffCursor& cursor, uint16_t tag, Comment
 
 }  // namespace
 
-int32_t fltComment(CommentBlock* request) {
+int32_t PXTIF_CALL fltComment(CommentBlock* request) {
     if (request->kind < 0 || request->kind >= commentKindCount) return pxBadCommentKind;
     const uint16_t tag = commentTagFor[request->kind];
     int32_t formatCode = 0;

@@ -39,7 +39,7 @@ bool paddedImageSize(const TiffDirectory& directory, uint32_t* size) {
 
 }  // namespace
 
-int32_t fltInfo(InfoBlock* request) {
+int32_t PXTIF_CALL fltInfo(InfoBlock* request) {
     TiffCursor cursor{};
     TiffDirectory directory{};
     int32_t page = 1;

@@ -1,5 +1,6 @@
-// File services over POSIX descriptors. Positions and sizes beyond the signed 32-bit range fail
-// instead of wrapping, so that every caller can trust a non-negative result.
+// File services over POSIX descriptors (Windows has its own file beside this one). Positions and
+// sizes beyond the signed 32-bit range fail instead of wrapping, so that every caller can trust a
+// non-negative result.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,7 @@ mode_t permissionsFor(int32_t mode) {
 
 }  // namespace
 
-int32_t krnOpen(const char* fileName, int32_t flags, int32_t mode) {
+int32_t PXTIF_CALL krnOpen(const char* fileName, int32_t flags, int32_t mode) {
     if (callFails(KrnCall::open) || fileName == nullptr) return -1;
     // Truncation waits until the size check has passed, so that a file too large to serve is never
     // emptied on the way to refusing it.
@@ -61,12 +62,12 @@ int32_t krnOpen(const char* fileName, int32_t flags, int32_t mode) {
     return fd;
 }
 
-int32_t krnClose(int32_t handle) {
+int32_t PXTIF_CALL krnClose(int32_t handle) {
     if (handle < 0 || !pxkrn::noteHandleClosed(handle)) return -1;
     return ::close(handle) == 0 ? 0 : -1;
 }
 
-int32_t krnRead(int32_t handle, void* buffer, int32_t count) {
+int32_t PXTIF_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
     if (callFails(KrnCall::read)) return -1;
     if (handle < 0 || count < 0 || (buffer == nullptr && count > 0)) return -1;
     int32_t want = transferLimit(KrnCall::read, count);
@@ -82,7 +83,7 @@ int32_t krnRead(int32_t handle, void* buffer, int32_t count) {
     return done;
 }
 
-int32_t krnWrite(int32_t handle, const void* buffer, int32_t count) {
+int32_t PXTIF_CALL krnWrite(int32_t handle, const void* buffer, int32_t count) {
     if (callFails(KrnCall::write)) return -1;
     if (handle < 0 || count < 0 || (buffer == nullptr && count > 0)) return -1;
     // A write must not push the file beyond what a signed 32-bit offset can name.
@@ -100,7 +101,7 @@ int32_t krnWrite(int32_t handle, const void* buffer, int32_t count) {
     return done;
 }
 
-int32_t krnSeek(int32_t handle, int32_t offset, int32_t origin) {
+int32_t PXTIF_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin) {
     if (callFails(KrnCall::seek)) return -1;
     if (handle < 0) return -1;
     int whence;

@@ -1,6 +1,6 @@
 #include "filter/frame/string_copy.h"
 
-char* lstrcpyA(char* destination, const char* source) {
+char* PXTIF_CALL lstrcpyA(char* destination, const char* source) {
     char* out = destination;
     while ((*out++ = *source++) != '\0') {
     }
