@@ -26,7 +26,7 @@ int32_t imageOfPage(const PageBitmap& page, HostImage* image, std::string* probl
         // The palette indices of a display row are the pixel values; the palette gives the colours.
         const uint32_t entries = 1u << page.bitsPerPixel;
         for (uint32_t i = 0; i < entries; ++i) {
-            const RGBQUAD& entry = page.bitmap.palette[i];
+            const PxRgbQuad& entry = page.bitmap.palette[i];
             image->palette.push_back(uint32_t{entry.rgbRed} << 16 | uint32_t{entry.rgbGreen} << 8 | entry.rgbBlue);
         }
     }
