@@ -4,12 +4,7 @@
 
 namespace pxhost {
 
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
+// sameFile is the platform's: host_platform_posix.cpp, host_platform_windows.cpp.
 
 bool fileExists(const std::string& path) {
     struct stat status {};

@@ -3,8 +3,8 @@
 // temporary file, and output meant for standard output is written into one and copied out once it
 // is complete. New output files are written under a temporary name beside them and renamed when
 // complete, so that a failure never leaves half a file or destroys an older one. The temporary file
-// is created with mkstemp (in $TMPDIR, /tmp or the given folder) and removed when the record goes,
-// unless it was moved into place.
+// gets a name no other file has (in $TMPDIR, /tmp or the destination's folder) and is removed when
+// the record goes, unless it was moved into place.
 #pragma once
 
 #include <string>

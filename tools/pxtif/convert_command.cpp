@@ -1,31 +1,17 @@
 // pxtif convert: many inputs into TIFF pages, on all cores.
-#include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
-#include <thread>
 
 #include "batch_conversion.h"
 #include "commands.h"
 #include "host/file_identity.h"
+#include "host/host_platform.h"
 #include "host/spooled_file.h"
 #include "options.h"
 #include "output_names.h"
 #include "reports.h"
 
 namespace {
-
-// The cores this process may run on.
-int availableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // Further input names from standard input, one a line (as find and xargs give them).
 void readNamesFromStandardInput(std::vector<std::string>& inputs) {
@@ -75,7 +61,7 @@ int runConvert(const Arguments& arguments) {
     if (hasPages && !parsePageRange(pagesText, &settings.pages)) {
         return usageError("convert", "--pages is all, N or N-M (1 <= N <= M), not '" + pagesText + "'");
     }
-    settings.threads = availableCores();
+    settings.threads = pxhost::availableCores();
     if (hasThreads && (!parseInt32(threadsText, &settings.threads) || settings.threads < 1)) {
         return usageError("convert", "-j takes a number of threads, 1 or more");
     }
@@ -95,10 +81,12 @@ int runConvert(const Arguments& arguments) {
             if (pxhost::sameFile(input, output)) return failure(output + ": is also an input; convert never writes over its input");
         }
     }
-    if (!settings.singleFile && !pxhost::isDirectory(output) && mkdir(output.c_str(), 0777) != 0) {
-        return failure(output + ": cannot create the folder: " + std::strerror(errno));
+    if (!settings.singleFile && !pxhost::isDirectory(output)) {
+        if (const std::string made = pxhost::makeFolder(output); !made.empty()) {
+            return failure(output + ": cannot create the folder: " + made);
+        }
     }
-    settings.progress = isatty(STDERR_FILENO) == 1;
+    settings.progress = pxhost::standardErrorIsTerminal();
 
     const BatchOutcome outcome = runBatch(settings);
     std::fprintf(stderr, "%s\n", summaryLine(outcome).c_str());
