@@ -1,8 +1,32 @@
 #include "host/page_image.h"
 
+#include <cstring>
+
 #include "host/image_reader.h"
 
 namespace pxhost {
+
+namespace {
+
+// One byte per pixel from rows of 1, 4 or 8 bits, the first pixel in the high bits.
+void unpackSamples(const uint8_t* row, int32_t width, int32_t bits, uint8_t* out) {
+    const size_t count = static_cast<size_t>(width);
+    if (bits == 8) {
+        std::memcpy(out, row, count);
+        return;
+    }
+    if (bits == 4) {
+        for (size_t x = 0; x + 1 < count; x += 2) {
+            out[x] = static_cast<uint8_t>(row[x / 2] >> 4);
+            out[x + 1] = static_cast<uint8_t>(row[x / 2] & 0x0F);
+        }
+        if (count % 2 != 0) out[count - 1] = static_cast<uint8_t>(row[count / 2] >> 4);
+        return;
+    }
+    for (size_t x = 0; x < count; ++x) out[x] = static_cast<uint8_t>((row[x / 8] >> (7 - x % 8)) & 1);
+}
+
+}  // namespace
 
 int32_t imageOfPage(const PageBitmap& page, HostImage* image, std::string* problem) {
     *image = HostImage{};
@@ -33,14 +57,7 @@ int32_t imageOfPage(const PageBitmap& page, HostImage* image, std::string* probl
     for (int32_t y = 0; y < page.height; ++y) {
         uint8_t* out = image->pixels.data() + static_cast<size_t>(y) * width * static_cast<size_t>(bytesPerPixel(kind));
         if (indexed) {
-            const uint8_t* row = displayRow(page, y);
-            const int32_t bits = page.bitsPerPixel;
-            const int32_t perByte = 8 / bits;
-            const uint32_t mask = (1u << bits) - 1;
-            for (size_t x = 0; x < width; ++x) {
-                const int32_t shift = 8 - bits * (1 + static_cast<int32_t>(x % static_cast<size_t>(perByte)));
-                out[x] = static_cast<uint8_t>((row[x / static_cast<size_t>(perByte)] >> shift) & mask);
-            }
+            unpackSamples(displayRow(page, y), page.width, page.bitsPerPixel, out);
         } else {
             pageColourRow(page, y, colours.data());
             for (size_t x = 0; x < width; ++x) {
