@@ -47,7 +47,7 @@ function(pxtif_module_definition product library_name out_var)
   set(${out_var} ${path} PARENT_SCOPE)
 endfunction()
 
-# The ordinals as text, for tests that read a DLL's export table: "NAME=ORDINAL;..."
+# The ordinals as text, for tests that read a DLL's export table: "NAME=ORDINAL,NAME=ORDINAL,..."
 function(pxtif_export_ordinals product out_var)
   set(result "")
   foreach(entry IN LISTS pxtif_exports_${product})
@@ -56,5 +56,6 @@ function(pxtif_export_ordinals product out_var)
     list(GET fields 2 ordinal)
     list(APPEND result "${name}=${ordinal}")
   endforeach()
+  list(JOIN result "," result)
   set(${out_var} "${result}" PARENT_SCOPE)
 endfunction()

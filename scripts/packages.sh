@@ -10,12 +10,25 @@ ensure_packages() {
         fi
     done
     [ ${#missing[@]} -eq 0 ] && return 0
+    # Packages of another architecture (wine32:i386) need that architecture known to dpkg first.
+    local foreign=()
+    for pkg in "${missing[@]}"; do
+        case "$pkg" in *:*) foreign+=("${pkg##*:}") ;; esac
+    done
     if [ "$(id -u)" -eq 0 ]; then
         echo "installing: ${missing[*]}"
         export DEBIAN_FRONTEND=noninteractive
+        local arch updated=0
+        for arch in "${foreign[@]}"; do
+            if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+                dpkg --add-architecture "$arch" && updated=1
+            fi
+        done
+        [ "$updated" -eq 0 ] || apt-get update || exit 1
         apt-get install -y "${missing[@]}" || { apt-get update && apt-get install -y "${missing[@]}"; } || exit 1
     else
         echo "missing Debian packages; install them with:"
+        for arch in "${foreign[@]}"; do echo "  sudo dpkg --add-architecture $arch && sudo apt-get update"; done
         echo "  sudo apt-get install -y ${missing[*]}"
         exit 1
     fi
@@ -26,3 +39,5 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev)
 # What the whole test suite needs besides: GoogleTest, the libtiff peer and its tools, Pillow for
 # writing test inputs, and the 32-bit toolchain for the x86 build.
 TEST_PACKAGES=(googletest libgtest-dev libtiff-dev libtiff-tools python3 python3-pil g++-multilib)
+# What the 32-bit Windows build and its tests under wine need.
+WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix wine wine32:i386)

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The whole test suite: release build, the ASan + UBSan build, the TSan build, and the 32-bit x86
-# build of the libraries with their unit tests. Pass preset names to run only those
-# (release asan tsan x86 debug).
+# The whole test suite: release build, the ASan + UBSan build, the TSan build, the 32-bit x86
+# build of the libraries with their unit tests, and the 32-bit Windows DLLs with their tests under
+# wine (after release, whose results they are compared with). Pass preset names to run only those
+# (release asan tsan x86 win32 debug).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(release asan tsan x86)
+[ ${#presets[@]} -gt 0 ] || presets=(release asan tsan x86 win32)
+packages=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+[[ " ${presets[*]} " != *" win32 "* ]] || packages+=("${WINDOWS_PACKAGES[@]}")
+ensure_packages "${packages[@]}"
 jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -le 4 ] || jobs=4
+[ "$jobs" -le 8 ] || jobs=8
 
 if [ ! -d ../shared/corpus ]; then
     echo "note: ../shared/corpus is absent; the corpus tests will be reported as skipped"

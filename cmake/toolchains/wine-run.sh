@@ -4,7 +4,7 @@
 : "${WINEDEBUG:=-all}"
 export WINEDEBUG
 if [ -z "${WINEPREFIX:-}" ]; then
-    WINEPREFIX="$(dirname "$0")/../../build/wineprefix"
+    WINEPREFIX="$(cd "$(dirname "$0")/../.." && pwd)/build/wineprefix"
 fi
 export WINEPREFIX
 mkdir -p "$WINEPREFIX"
