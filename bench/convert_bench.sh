@@ -65,5 +65,5 @@ awk -v one="$one" -v many="$many" -v threads="$threads" -v pages="$pages" 'BEGIN
     printf "-j 1: %.2f s (%.0f pages/s)\n", one, pages / one
     printf "-j %d: %.2f s (%.0f pages/s)\n", threads, many, pages / many
     speedup = one / many; needed = 0.8 * threads
-    printf "speed-up %.2f, needed %.2f: %s; outputs identical\n", speedup, needed, speedup >= needed ? "reached" : "NOT reached"
+    printf "speed-up %.2f, needed %.2f: %s; outputs identical\n", speedup, needed, (speedup >= needed ? "reached" : "NOT reached")
 }'
