@@ -1,9 +1,6 @@
 #include "host/page_save.h"
 
-#include <array>
-#include <vector>
 
-#include "host/colour_summary.h"
 #include "host/save_source.h"
 #include "pxtif/fax.h"
 
@@ -31,27 +28,7 @@ bool isFaxFormat(int32_t formatCode) {
 bool isSaveDepth(int32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24; }
 
 int32_t exactDepth(const HostImage& image) {
-    ColourCounter counter;
-    startCount(counter, 256);
-    if (image.kind == ImageKind::rgb) {
-        std::vector<uint32_t> row(static_cast<size_t>(image.width));
-        for (int32_t y = 0; y < image.height; ++y) {
-            imageColourRow(image, y, row.data());
-            countColours(counter, row.data(), image.width);
-        }
-    } else {
-        // One-byte samples: the colours are those of the sample values that occur.
-        std::array<bool, 256> used{};
-        for (const uint8_t sample : image.pixels) used[sample] = true;
-        std::vector<uint32_t> colours;
-        for (uint32_t sample = 0; sample < 256; ++sample) {
-            if (!used[sample]) continue;
-            if (image.kind == ImageKind::grey) colours.push_back(rgb(sample, sample, sample));
-            else colours.push_back(sample < image.palette.size() ? image.palette[sample] : black);
-        }
-        countColours(counter, colours.data(), static_cast<int32_t>(colours.size()));
-    }
-    const ColourSummary summary = finishCount(counter);
+    const ColourSummary summary = summariseImage(image, 256);
     if (summary.blackAndWhite) return 1;
     if (summary.tooMany) return 24;
     return summary.colours.size() <= 16 ? 4 : 8;

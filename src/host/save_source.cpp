@@ -43,17 +43,6 @@ void setPalette(HostBitmap& bitmap, const std::vector<uint32_t>& palette) {
     bitmap.colorCount = static_cast<int32_t>(count);
 }
 
-ColourSummary summariseImage(const HostImage& image, size_t limit) {
-    ColourCounter counter;
-    startCount(counter, limit);
-    std::vector<uint32_t> row(static_cast<size_t>(image.width));
-    for (int32_t y = 0; y < image.height; ++y) {
-        imageColourRow(image, y, row.data());
-        countColours(counter, row.data(), image.width);
-    }
-    return finishCount(counter);
-}
-
 std::vector<uint32_t> greyRamp(int32_t levels) {
     std::vector<uint32_t> ramp;
     const uint32_t step = 255u / static_cast<uint32_t>(levels - 1);
