@@ -43,27 +43,29 @@ for i in $(seq 1 "$files"); do cp "$work/templates/m$((i % 10)).tif" "$work/in/f
 pages=$(( files * 4 ))
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
-run() {  # run THREADS OUT: prints the seconds taken
-    local start end
-    start=$(date +%s.%N)
-    "$pxtif" convert "$work"/in/*.tif -o "$2" -j "$1" 2>"$work/log-$1" || { cat "$work/log-$1" >&2; exit 1; }
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+# run THREADS OUT: converts; prints "real user sys" in seconds. The processor time shows whether
+# the threads add work of their own (locks, page faults) or only wait for free cores.
+run() {
+    local TIMEFORMAT="%R %U %S"
+    { time "$pxtif" convert "$work"/in/*.tif -o "$2" -j "$1" 2>"$work/log-$1" || { cat "$work/log-$1" >&2; exit 1; }; } 2>&1
 }
 
 echo "cores: $(nproc), threads: $threads, files: $files ($pages pages)"
 echo "load average before: $(load)"
-one=$(run 1 "$work/one")
+read -r one oneUser oneSystem < <(run 1 "$work/one")
 echo "load average between: $(load)"
-many=$(run "$threads" "$work/many")
+read -r many manyUser manySystem < <(run "$threads" "$work/many")
 echo "load average after: $(load)"
 if ! diff -r "$work/one" "$work/many" >/dev/null; then
     echo "the two runs wrote different files" >&2
     exit 1
 fi
-awk -v one="$one" -v many="$many" -v threads="$threads" -v pages="$pages" 'BEGIN {
-    printf "-j 1: %.2f s (%.0f pages/s)\n", one, pages / one
-    printf "-j %d: %.2f s (%.0f pages/s)\n", threads, many, pages / many
+awk -v one="$one" -v many="$many" -v threads="$threads" -v pages="$pages" \
+    -v oneCpu="$(awk -v u="$oneUser" -v s="$oneSystem" 'BEGIN { print u + s }')" \
+    -v manyCpu="$(awk -v u="$manyUser" -v s="$manySystem" 'BEGIN { print u + s }')" 'BEGIN {
+    printf "-j 1: %.2f s (%.0f pages/s), processor time %.2f s\n", one, pages / one, oneCpu
+    printf "-j %d: %.2f s (%.0f pages/s), processor time %.2f s, %.1f cores busy on average\n", threads, many,
+           pages / many, manyCpu, manyCpu / many
     speedup = one / many; needed = 0.8 * threads
     printf "speed-up %.2f, needed %.2f: %s; outputs identical\n", speedup, needed, (speedup >= needed ? "reached" : "NOT reached")
 }'
