@@ -41,3 +41,5 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev)
 TEST_PACKAGES=(googletest libgtest-dev libtiff-dev libtiff-tools python3 python3-pil g++-multilib)
 # What the 32-bit Windows build and its tests under wine need.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix wine wine32:i386)
+# What the benchmark programs need besides libtiff: Google Benchmark for the LZW decoder benchmark.
+BENCH_PACKAGES=(libbenchmark-dev)

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The whole test suite: release build, the ASan + UBSan build, the TSan build, the 32-bit x86
-# build of the libraries with their unit tests, and the 32-bit Windows DLLs with their tests under
-# wine (after release, whose results they are compared with). Pass preset names to run only those
-# (release asan tsan x86 win32 debug).
+# build of the libraries with their unit tests, the 32-bit Windows DLLs with their tests under wine
+# (after release, whose results they are compared with), and the build of the benchmark programs
+# (bench: built so that they keep compiling, never run here). Pass preset names to run only those
+# (release asan tsan x86 win32 bench debug).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(release asan tsan x86 win32)
+[ ${#presets[@]} -gt 0 ] || presets=(release asan tsan x86 win32 bench)
 packages=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 [[ " ${presets[*]} " != *" win32 "* ]] || packages+=("${WINDOWS_PACKAGES[@]}")
+[[ " ${presets[*]} " != *" bench "* ]] || packages+=("${BENCH_PACKAGES[@]}")
 ensure_packages "${packages[@]}"
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
@@ -24,5 +26,7 @@ for preset in "${presets[@]}"; do
     echo "=== $preset ==="
     cmake --preset "$preset" -DPXTIF_WITH_TESTS=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
+    # Benchmarks are timed by hand on a quiet machine, not by ctest.
+    if [ "$preset" = bench ]; then continue; fi
     ctest --preset "$preset" -j "$jobs" --timeout 600 --no-tests=error
 done

@@ -46,6 +46,9 @@ enum PxResult {
     pxUnsupportedCompression = -15,/* the page's compression (or its layout for it) is not one the filter reads */
     pxUnsupportedDepth = -27,      /* the bits per pixel are not supported, or do not suit the requested format */
     pxBadDimensions = -28,         /* fltSave: a width or height of 0, negative, or too large to store */
+    pxUnsupportedSampleFormat = -29, /* fltLoad: the samples are signed integers or floating point */
+    pxUnsupportedSamples = -30,    /* fltLoad: the samples of a pixel (grey with alpha, ...) have no host form */
+    pxUnsupportedColourSpace = -31,/* fltLoad: a PhotometricInterpretation the filter does not convert */
     pxLzwStringTooLong = -77       /* kept for hosts that test for it; the decoder no longer gives it */
 };
 typedef enum PxResult PxResult;
@@ -217,8 +220,10 @@ PXTIF_FILTER_API int32_t PXTIF_CALL fltInfo(InfoBlock* request);
  * xResolution, yResolution, grayResponseUnit; calls krnUpdatePalette when the bitmap has at most
  * 8 bits and a colorCount above 0 on entry. The file is opened and closed by the call.
  * Results: pxOk; pxUnsupportedDepth (a depth asked for or a page depth the filter cannot give);
- * pxNoFileName; pxCannotOpen; pxBadHeader; pxSeekFailed; pxNoMemory; pxShortRead (colour map);
- * pxUnsupportedCompression; rowCallback's result when it was not 1; the fax library's result. */
+ * pxUnsupportedSampleFormat, pxUnsupportedSamples, pxUnsupportedColourSpace (a page whose samples
+ * have no host form; nothing is set up); pxNoFileName; pxCannotOpen; pxBadHeader; pxSeekFailed;
+ * pxNoMemory; pxShortRead (colour map); pxUnsupportedCompression; rowCallback's result when it was
+ * not 1; the fax library's result. */
 PXTIF_FILTER_API int32_t PXTIF_CALL fltLoad(LoadBlock* request);
 
 /* Writes the source image as a new file's first page, or (pageNumber above 1 or saveFlagAppend)

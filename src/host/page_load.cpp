@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "host/page_orientation.h"
 #include "host/tiff_probe.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
@@ -57,7 +58,10 @@ int32_t loadPage(const std::string& path, int32_t pageNumber, PageBitmap& page) 
     request.pageNumber = pageNumber;
     const int32_t result = fltLoad(&request);
     if (result != 1) return result;
-    return fixPageGeometry(page);
+    const int32_t fixed = fixPageGeometry(page);
+    if (fixed != 1) return fixed;
+    orientPage(page, pageOrientation(path, pageNumber));
+    return 1;
 }
 
 }  // namespace pxhost

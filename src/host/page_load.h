@@ -1,4 +1,5 @@
-// Loading one page of a TIFF file through fltLoad into the host's bitmap, at the page's own depth.
+// Loading one page of a TIFF file through fltLoad into the host's bitmap, at the page's own depth,
+// as a person sees it.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,8 @@ int32_t countPages(const std::string& path);
 // the filter's result, or pxCannotOpen.
 int32_t describePage(const std::string& path, int32_t pageNumber, ImageInfo* info);
 
-// 1 when the page was delivered into `page`; otherwise the filter's result, or pageTooLarge with
-// page.tooLarge set.
+// 1 when the page was delivered into `page`, in display order with its Orientation applied;
+// otherwise the filter's result, or pageTooLarge with page.tooLarge set.
 int32_t loadPage(const std::string& path, int32_t pageNumber, PageBitmap& page);
 
 }  // namespace pxhost

@@ -18,6 +18,9 @@ const char* resultMeaning(int32_t result) {
         case -15: return "the page's compression is not supported";
         case -28: return "the image has a width or height that no page can be formed from";
         case -27: return "the bits per pixel are not supported, or do not suit the requested format";
+        case -29: return "the page's samples are signed integers or floating point, which the filter does not load";
+        case -30: return "the page's samples per pixel (an alpha or other extra sample) have no form the filter hands over";
+        case -31: return "the page's colour space is not supported";
         case -77: return "an LZW code stands for a string longer than the decoder's stack";
         default: return "an error reported by a host callback or the fax library";
     }

@@ -202,9 +202,19 @@ static void readComments(const char* path, int32_t pageNumber) {
     }
 }
 
+/* The file's name without its folders, so that answers do not depend on where the files lie. */
+static const char* baseName(const char* path) {
+    const char* name = path;
+    const char* at;
+    for (at = path; *at != '\0'; ++at) {
+        if (*at == '/' || *at == '\\') name = at + 1;
+    }
+    return name;
+}
+
 static void answerFile(const char* path, const char* scratch) {
     int32_t pageNumber;
-    printf("file %s\n", path);
+    printf("file %s\n", baseName(path));
     for (pageNumber = 1; pageNumber <= MAX_PAGES; ++pageNumber) {
         ImageInfo info;
         int32_t result;

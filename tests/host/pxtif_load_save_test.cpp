@@ -80,6 +80,18 @@ for name in list(tiffs) + ['rgb_predictor', 'rgb_tiles', 'rgb_planar', 'rgb_stri
         # Same rows as grey_raw, but tagged as stored bottom row first.
         view = ImageOps.flip(Image.open(p('grey_raw.tif')).convert('RGB'))
     view.save(p(name + '.ref.png'))
+# Every Orientation, as a viewer shows it: the stored picture turned and mirrored into place.
+turns = {2: Image.Transpose.FLIP_LEFT_RIGHT, 3: Image.Transpose.ROTATE_180, 4: Image.Transpose.FLIP_TOP_BOTTOM,
+         5: Image.Transpose.TRANSPOSE, 6: Image.Transpose.ROTATE_270, 7: Image.Transpose.TRANSVERSE,
+         8: Image.Transpose.ROTATE_90}
+for o in range(1, 9):
+    for kind, im in (('rgb', rgb), ('bw', bw)):
+        name = 'orient%d_%s' % (o, kind)
+        im.save(p(name + '.tif'), tiffinfo={274: o})
+        # The stored picture is the image as saved; Pillow turns it by the same table when it opens it.
+        view = im.convert('RGB')
+        view = view.transpose(turns[o]) if o in turns else view
+        view.save(p(name + '.ref.png'))
 )PY";
 
 bool fixturesWritten() {
@@ -165,6 +177,23 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"SecondPage", "two_pages", "--page 2", "png"}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
+// The eight orientations, on colour pages and on bilevel pages of eight pixels a byte.
+std::vector<LoadCase> orientationCases() {
+    std::vector<LoadCase> cases;
+    static const char* const names[] = {"Orientation1Rgb", "Orientation1Bilevel", "Orientation2Rgb", "Orientation2Bilevel",
+                                        "Orientation3Rgb", "Orientation3Bilevel", "Orientation4Rgb", "Orientation4Bilevel",
+                                        "Orientation5Rgb", "Orientation5Bilevel", "Orientation6Rgb", "Orientation6Bilevel",
+                                        "Orientation7Rgb", "Orientation7Bilevel", "Orientation8Rgb", "Orientation8Bilevel"};
+    for (int o = 1; o <= 8; ++o) {
+        cases.push_back(LoadCase{names[2 * (o - 1)], "orient" + std::to_string(o) + "_rgb", "", "png"});
+        cases.push_back(LoadCase{names[2 * (o - 1) + 1], "orient" + std::to_string(o) + "_bw", "", "pbm"});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, PxtifLoad, ::testing::ValuesIn(orientationCases()),
+                         [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
 // Pages no peer writes: built by hand, with the colours a person must see.
 struct BuiltCase {
     const char* name;
@@ -184,7 +213,7 @@ testsupport::Bytes fourBitPalettePage() {
 }
 testsupport::Bytes sixteenBitPage() {
     testsupport::TiffBuilder tiff;
-    tiff.page().image(2, 1, 16).strips({{0x00, 0x7C, 0xE0, 0x03}});
+    tiff.page().image(2, 1, 16).shorts(262, {2}).strips({{0x00, 0x7C, 0xE0, 0x03}});
     return tiff.bytes();
 }
 testsupport::Bytes twelveBitPage() {
@@ -358,10 +387,11 @@ TEST_F(PxtifSaveTags, OptionsReachTheDirectory) {
     const std::vector<TagCase> cases = {
         {"DefaultResolutionComesFromPhys", "", "tags[282] == 300 and tags[283] == 300 and tags[255] == 1"},
         {"DpiOverridesPhys", "--dpi 150", "tags[282] == 150 and tags[283] == 150"},
-        // Texts of at most four bytes (with their zero) are stored out of line, where TIFF readers
-        // look for them in the entry itself; these are longer.
         {"CommentsAreStoredWhole", "--comment artist=Ada\\ L. --comment software=pxtif --comment 3=a\\ page",
          "tags[315] == 'Ada L.' and tags[305] == 'pxtif' and tags[270] == 'a page'"},
+        // Texts of at most four bytes with their zero lie in the entry, where readers look for them.
+        {"ShortCommentsLieInTheEntry", "--comment model=X1 --comment make=abc --comment pagename=Q --comment host=",
+         "tags[272] == 'X1' and tags[271] == 'abc' and tags[285] == 'Q' and tags[316] == ''"},
         {"NoSubfileType", "--no-subfile-type", "255 not in tags"},
     };
     for (const TagCase& c : cases) {

@@ -1,7 +1,8 @@
 // Every page of the corpus in a compression the filter reads loads through fltLoad to the samples
 // libtiff decodes from it, for the kinds where the filter's rules and libtiff agree: 1, 4 and 8 bits
-// grey or palette, RGB and RGBA in strips or tiles, chunky or planar, and 8-bit CMYK through the
-// 255 − K − C rule.
+// grey or palette, RGB and RGBA in strips or tiles, chunky or planar, 8-bit CMYK through the
+// 255 − K − C rule, grey of 12 to 32 bits reduced to its upper eight bits, and FillOrder 2 pages
+// of 1 and 4 bits. Pages of samples the filter has no form for are refused, never loaded.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -21,6 +22,7 @@ using Rows = std::vector<std::vector<uint8_t>>;
 struct PageKind {
     uint32_t width = 0, height = 0;
     uint16_t compression = 0, bitsPerSample = 0, samples = 0, photometric = 0, planar = 0, fillOrder = 1;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     bool tiled = false;
 };
 
@@ -34,6 +36,7 @@ PageKind kindOf(TIFF* tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &k.planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &k.fillOrder);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &k.photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &k.sampleFormat);
     k.tiled = TIFFIsTiled(tif) != 0;
     return k;
 }
@@ -43,16 +46,54 @@ bool codedRuns(const PageKind& k) {
            k.compression == COMPRESSION_CCITTFAX4;
 }
 
-// The kinds on which the filter's rows are libtiff's samples (CMYK after its conversion). FillOrder 2
-// rows of uncompressed, PackBits and LZW pages are handed over as stored, which libtiff turns around.
+bool readable(const PageKind& k) {
+    return k.compression == COMPRESSION_NONE || k.compression == COMPRESSION_PACKBITS ||
+           k.compression == COMPRESSION_LZW || codedRuns(k);
+}
+
+bool wideGrey(const PageKind& k) {
+    return k.samples == 1 && k.photometric <= PHOTOMETRIC_MINISBLACK &&
+           (k.bitsPerSample == 12 || k.bitsPerSample == 16 || k.bitsPerSample == 24 || k.bitsPerSample == 32);
+}
+
+// The kinds on which the filter's rows are libtiff's samples (CMYK after its conversion, wide grey
+// reduced). FillOrder 2 rows of LZW pages, and of uncompressed and PackBits pages deeper than 4
+// bits, are handed over as stored, which libtiff turns around.
 bool comparable(const PageKind& k) {
-    const bool readable = k.compression == COMPRESSION_NONE || k.compression == COMPRESSION_PACKBITS ||
-                          k.compression == COMPRESSION_LZW || codedRuns(k);
     const bool bilevelOrGrey = k.samples == 1 && (k.bitsPerSample == 1 || k.bitsPerSample == 4 || k.bitsPerSample == 8);
     const bool colour = k.bitsPerSample == 8 && (k.samples == 3 || k.samples == 4);
-    const bool asStored = k.fillOrder == 1 || codedRuns(k);
+    const bool turnedAround = k.compression != COMPRESSION_LZW && (k.bitsPerSample == 1 || k.bitsPerSample == 4);
+    const bool asStored = k.fillOrder == 1 || codedRuns(k) || turnedAround;
     const bool planarPackBits = k.planar == PLANARCONFIG_SEPARATE && k.compression == COMPRESSION_PACKBITS;
-    return readable && (bilevelOrGrey || colour) && asStored && !planarPackBits;
+    const bool wide = wideGrey(k) && !(k.bitsPerSample == 12 && k.compression == COMPRESSION_LZW) && !k.tiled;
+    return readable(k) && k.sampleFormat == SAMPLEFORMAT_UINT && (bilevelOrGrey || colour || wide) && asStored &&
+           !planarPackBits;
+}
+
+// Pages whose samples have no form in the toolkit: signed or floating point, extra samples beside
+// grey, colour spaces the filter does not convert.
+bool refused(const PageKind& k) {
+    return readable(k) && !codedRuns(k) &&
+           (k.sampleFormat == SAMPLEFORMAT_INT || k.sampleFormat == SAMPLEFORMAT_IEEEFP || k.samples == 2 ||
+            k.photometric > PHOTOMETRIC_SEPARATED);
+}
+
+// Grey samples of more than 8 bits as the host receives them: each sample's upper eight bits
+// (libtiff's rows are packed 12-bit samples, or wider samples in this machine's order).
+void reduceWideGrey(const PageKind& k, Rows* rows) {
+    for (std::vector<uint8_t>& row : *rows) {
+        std::vector<uint8_t> out(k.width);
+        for (size_t x = 0; x < k.width; ++x) {
+            if (k.bitsPerSample == 12) {
+                const size_t at = x / 2 * 3;
+                out[x] = x % 2 == 0 ? row[at] : uint8_t(row[at + 1] << 4 | row[at + 2] >> 4);
+            } else {
+                const size_t bytes = k.bitsPerSample / 8;
+                out[x] = row[x * bytes + bytes - 1];
+            }
+        }
+        row = out;
+    }
 }
 
 // libtiff's samples of the current directory, rows of chunky pixels; false when libtiff cannot
@@ -115,6 +156,7 @@ TEST(CorpusPixels, PagesLoadToLibtiffsSamples) {
     TIFFSetWarningHandler(nullptr);
     TIFFSetErrorHandler(nullptr);
     int compared = 0;
+    int refusedPages = 0;
     for (const std::string& path : testsupport::corpusFiles("real")) {
         TIFF* tif = TIFFOpen(path.c_str(), "r");
         if (tif == nullptr) continue;
@@ -130,20 +172,31 @@ TEST(CorpusPixels, PagesLoadToLibtiffsSamples) {
                     continue;
                 }
                 if (k.photometric == PHOTOMETRIC_SEPARATED) cmykToRgb(&expected);
+                if (wideGrey(k)) reduceWideGrey(k, &expected);
                 const KrnAccount before = krnTestAccount();
-                const loadtest::Loaded loaded = loadtest::loadFile(path, page, k.bitsPerSample * k.samples);
+                const int32_t depth = wideGrey(k) ? 8 : k.bitsPerSample * k.samples;
+                const loadtest::Loaded loaded = loadtest::loadFile(path, page, depth);
                 EXPECT_EQ(loaded.result, 1);
                 EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
                 EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);
                 EXPECT_EQ(loaded.image.rows, expected);
                 ++compared;
                 ++comparedByCompression[k.compression];
+            } else if (refused(k)) {
+                SCOPED_TRACE(path + " page " + std::to_string(page));
+                const loadtest::Loaded loaded = loadtest::loadFile(path, page, 8);
+                EXPECT_TRUE(loaded.result == pxUnsupportedSampleFormat || loaded.result == pxUnsupportedSamples ||
+                            loaded.result == pxUnsupportedColourSpace)
+                    << loaded.result;
+                EXPECT_TRUE(loaded.image.rows.empty());
+                ++refusedPages;
             }
             ++page;
         } while (TIFFReadDirectory(tif));
         TIFFClose(tif);
     }
     RecordProperty("pagesCompared", compared);
+    RecordProperty("pagesRefused", refusedPages);
     for (const auto& [compression, pages] : comparedByCompression) {
         RecordProperty("compression" + std::to_string(compression), pages);
     }

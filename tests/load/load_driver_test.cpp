@@ -150,8 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         BitmapCase{"TwelveBitIsEightBitGrey", [](TiffBuilder& b) { onePixelPage(b, 12, 1, 1); }, 8,
                    paletteValid | greyRamp, 256, {0, 1, 2}},
         BitmapCase{"RgbHasNoPalette", [](TiffBuilder& b) { onePixelPage(b, 8, 3, 2); }, 24, 0, 0, {}},
-        BitmapCase{"DeepGreyKeepsThePaletteEmpty", [](TiffBuilder& b) { onePixelPage(b, 16, 1, 1); }, 16,
-                   paletteValid, 0, {}}),
+        BitmapCase{"SixteenBitGreyIsEightBitGrey", [](TiffBuilder& b) { onePixelPage(b, 16, 1, 1); }, 8,
+                   paletteValid | greyRamp, 256, {0, 1, 2}},
+        BitmapCase{"ThirtyTwoBitWhiteIsZeroIsEightBitGrey", [](TiffBuilder& b) { onePixelPage(b, 32, 1, 0); }, 8,
+                   paletteValid | greyRamp, 256, {255, 254, 253}},
+        BitmapCase{"SixteenBitRgbWordsKeepThePaletteEmpty", [](TiffBuilder& b) { onePixelPage(b, 16, 1, 2); }, 16,
+                   0, 0, {}}),
     [](const testing::TestParamInfo<BitmapCase>& info) { return info.param.name; });
 
 // A 4-bit page with a colour map of the given values (red, green, blue runs of 16).

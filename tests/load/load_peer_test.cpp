@@ -145,9 +145,11 @@ Rows peerRows(const PeerCase& c) {
     }
     TIFFClose(tif);
     for (auto& row : rows) {
-        // The filter hands 16-bit samples over as the file stores them.
-        if (c.bitsPerSample == 16 && c.bigEndian)
-            for (size_t i = 0; i + 1 < row.size(); i += 2) std::swap(row[i], row[i + 1]);
+        // Grey samples of 16 bits reach the host as their most significant byte.
+        if (c.bitsPerSample == 16 && c.samples == 1 && c.photometric <= 1) {
+            for (size_t i = 0; i < c.width; ++i) row[i] = row[2 * i + 1];
+            row.resize(c.width);
+        }
         if (c.photometric == PHOTOMETRIC_SEPARATED) {
             for (size_t i = 0; i + 3 < row.size(); i += 4) {
                 const int k = row[i + 3];
@@ -167,7 +169,7 @@ TEST_P(LoadPeer, RowsMatchLibtiffUnderTheFilterRules) {
     const Rows expected = peerRows(c);
     krnTestReset();
     const KrnAccount before = krnTestAccount();
-    const int32_t depth = bitsPerPixel(c) == 16 ? 16 : std::min(bitsPerPixel(c), 32);
+    const int32_t depth = std::min(bitsPerPixel(c), 32);
     Loaded loaded = loadtest::loadFile(peerPath(c), 1, depth);
     // Short reads of the pixel data: the directory's own reads must come whole, so the short reads
     // start with the first read after them.

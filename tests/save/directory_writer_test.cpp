@@ -254,6 +254,13 @@ struct Comments {
     }
 };
 
+// The bytes of an entry's value field of an "II" file, as stored.
+std::string valueFieldText(const savetest::SavedEntry& e) {
+    std::string text;
+    for (uint32_t i = 0; i < e.count; ++i) text += static_cast<char>((e.value >> (8 * i)) & 0xFF);
+    return text;
+}
+
 TEST(DirectoryWriter, AllTenTextsLieInTagOrderAtEvenOffsets) {
     Comments comments({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     PageArguments a;
@@ -270,6 +277,11 @@ TEST(DirectoryWriter, AllTenTextsLieInTagOrderAtEvenOffsets) {
         ASSERT_NE(e, nullptr) << tag;
         EXPECT_EQ(e->type, 2);
         EXPECT_EQ(e->count, comments.table.length[kind]);
+        if (e->count <= 4) {
+            // Texts of up to four bytes with their zero lie in the entry itself.
+            EXPECT_EQ(valueFieldText(*e), comments.texts[kind] + '\0') << tag;
+            continue;
+        }
         EXPECT_EQ(e->value, expectedAt) << tag;
         EXPECT_EQ(e->value % 2, 0u);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.file.data() + e->value)), comments.texts[kind]);
@@ -297,9 +309,10 @@ TEST(DirectoryWriter, AnOddTextIsPaddedWithAZeroOfItsOwn) {
     const uint32_t description = d.value(270);
     EXPECT_EQ(d.find(270)->count, 5u);
     EXPECT_EQ(Bytes(w.file.begin() + description, w.file.begin() + description + 6), (Bytes{'a', 'b', 'c', 'd', 'e', 0}));
-    // Three bytes still go to the value area, never into the entry.
-    EXPECT_EQ(d.value(315), description + 6);
-    EXPECT_EQ(d.value(282), description + 10);
+    // Three bytes go into the entry, the rest of its value field zero.
+    EXPECT_EQ(d.find(315)->count, 3u);
+    EXPECT_EQ(d.value(315), 0x007A7978u);
+    EXPECT_EQ(d.value(282), description + 6);
 }
 
 TEST(DirectoryWriter, AppendedPageStartsAtTheOldEndWithoutHeader) {
@@ -360,7 +373,7 @@ TEST(DirectoryWriter, FailingCallsGiveTheirResultsAndLeakNothing) {
         {"StripOffsets", KrnCall::write, 6, true, -5, false},
         {"StripByteCounts", KrnCall::write, 7, true, -5, false},
     };
-    Comments comments({1});
+    Comments comments({5});  // eight bytes: a text of the value area, of even length
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
         PageArguments a;

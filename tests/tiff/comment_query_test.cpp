@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -177,7 +178,7 @@ Bytes truncatedEntries() {
 
 Bytes textOffsetBeyondTheSignedRange() {
     TiffBuilder b('I');
-    b.page().rawEntry(315, 2, 4, 0x80000004u);
+    b.page().rawEntry(315, 2, 5, 0x80000004u);
     return b.bytes();
 }
 
@@ -189,7 +190,7 @@ Bytes textLengthBeyondTheSignedRange() {
 
 Bytes textBeyondTheFile() {
     TiffBuilder b('I');
-    b.page().rawEntry(315, 2, 4, 5000);
+    b.page().rawEntry(315, 2, 5, 5000);
     return b.bytes();
 }
 
@@ -208,14 +209,62 @@ const BrokenCase brokenCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CommentBroken, ::testing::ValuesIn(brokenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CommentQuery, ShortTextIsReadFromItsOffset) {
-    // A text of 4 bytes or fewer is still read from the offset in the value field.
-    TiffBuilder b('M');
-    b.page().shorts(256, {8}).outOfLine(271, 2, 3, Bytes{'A', 'B', 0, 0});
+// Texts of at most four bytes: in the entry, as TIFF keeps them, or at an offset, as files of the
+// earlier form keep them. The bytes tell which.
+struct ShortTextCase {
+    const char* name;
+    char byteOrder;
+    std::function<void(TiffBuilder&)> text;  // the Make (271) entry
+    std::string copied;
+};
+
+class ShortTexts : public CommentQuery, public ::testing::WithParamInterface<ShortTextCase> {};
+
+TEST_P(ShortTexts, AreReadFromWhereTheyLie) {
+    const ShortTextCase& c = GetParam();
+    TiffBuilder b(c.byteOrder);
+    b.page().shorts(256, {8});
+    c.text(b);
     const std::string path = tifftest::writeFile(b.bytes());
     const CommentCall call = ask(path, 5, 1);
-    EXPECT_EQ(call.result, 3);
-    EXPECT_EQ(call.copied.substr(0, 4), std::string("AB\0#", 4));
+    EXPECT_EQ(call.result, static_cast<int32_t>(c.copied.size()));
+    EXPECT_EQ(call.copied.substr(0, c.copied.size() + 1), c.copied + '#');
 }
+
+// A value field holding these bytes (in file order), whatever the byte order.
+uint32_t fieldOf(char byteOrder, std::array<uint8_t, 4> bytes) {
+    if (byteOrder == 'M') return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+    return uint32_t{bytes[3]} << 24 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 | bytes[0];
+}
+
+const ShortTextCase shortTextCases[] = {
+    {"InTheEntry", 'I', [](TiffBuilder& b) { b.rawEntry(271, 2, 3, fieldOf('I', {'X', '1', 0, 0})); },
+     std::string("X1\0", 3)},
+    {"InTheEntryMM", 'M', [](TiffBuilder& b) { b.rawEntry(271, 2, 4, fieldOf('M', {'a', 'b', 'c', 0})); },
+     std::string("abc\0", 4)},
+    {"InTheEntryWithoutItsZero", 'I', [](TiffBuilder& b) { b.rawEntry(271, 2, 2, fieldOf('I', {'o', 'k', 0, 0})); },
+     "ok"},
+    {"EarlierFormAtAnOffset", 'M', [](TiffBuilder& b) { b.outOfLine(271, 2, 3, Bytes{'A', 'B', 0, 0}); },
+     std::string("AB\0", 3)},
+    {"EarlierFormOfFourBytes", 'I', [](TiffBuilder& b) { b.outOfLine(271, 2, 4, Bytes{'W', 'x', 'y', 0}); },
+     std::string("Wxy\0", 4)},
+    // Both forms hold: the value field reads as a text ending in its zero, and as an offset to
+    // bytes ending in a zero. The entry wins when its bytes are printable characters...
+    {"BothFormsPrintableTakesTheEntry", 'I',
+     [](TiffBuilder& b) { b.rawEntry(271, 2, 2, fieldOf('I', {'Z', 0, 0, 0})).trailer(Bytes(100, 0)); },
+     std::string("Z\0", 2)},
+    // ... and the offset when they are not, as with an earlier file's text behind the directory.
+    {"BothFormsUnprintableTakesTheOffset", 'I',
+     [](TiffBuilder& b) {
+         b.rawEntry(271, 2, 2, fieldOf('I', {171, 0, 0, 0}));
+         Bytes tail(200, 0);
+         tail[171 - b.bytes().size()] = 'Q';  // the text "Q" at offset 171
+         b.trailer(tail);
+     },
+     std::string("Q\0", 2)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShortTexts, ::testing::ValuesIn(shortTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "filter/load/fax_handover.h"
 #include "filter/load/mh_reader.h"
 #include "filter/load/packbits_reader.h"
+#include "filter/load/packed_samples.h"
 #include "filter/load/page_load.h"
+#include "filter/load/page_samples.h"
 #include "filter/load/page_setup.h"
 #include "filter/load/palette_setup.h"
 #include "filter/load/strip_fit.h"
@@ -36,17 +38,21 @@ struct StripTablesOwner {
     ~StripTablesOwner() { releaseStripTables(directory); }
 };
 
-int32_t readPage(LoadBlock* request, const PageLoad& page) {
-    const TiffDirectory& directory = *page.directory;
-    switch (directory.compression) {
+bool readsCompression(int32_t compression) {
+    switch (compression) {
         case compressionNone:
         case compressionModifiedHuffman:
         case compressionGroup3:
         case compressionGroup4:
         case compressionLzw:
-        case compressionPackBits: break;
-        default: return pxUnsupportedCompression;
+        case compressionPackBits: return true;
+        default: return false;
     }
+}
+
+int32_t readPage(LoadBlock* request, const PageLoad& page) {
+    const TiffDirectory& directory = *page.directory;
+    if (!readsCompression(directory.compression)) return pxUnsupportedCompression;
     // Every reader starts at the first strip; a page without one has nothing to read.
     if (directory.stripCount <= 0) return pxBadHeader;
     switch (directory.compression) {
@@ -84,6 +90,13 @@ int32_t PXTIF_CALL fltLoad(LoadBlock* request) {
     if (walked == 0 || walked == walkPageUnreadable) return pxBadHeader;
     if (walked != 1) return walked;
 
+    // Samples the readers have no form for are refused before the host's bitmap is touched. A page
+    // in a compression the filter does not read still gets its bitmap set up, and then -15.
+    if (readsCompression(directory.compression)) {
+        const int32_t samples = checkPageSamples(directory);
+        if (samples != pxOk) return samples;
+    }
+
     PageLoad page;
     page.handle = file.handle();
     page.bitmap = bitmap;
@@ -93,9 +106,10 @@ int32_t PXTIF_CALL fltLoad(LoadBlock* request) {
     PageGeometry geometry;
     const int32_t adjusted = adjustPageForLoad(&directory, &geometry);
     if (adjusted != pxOk) return adjusted;
+    fitStripTables(&directory, directory.fileSize, &page.maxStripBytes);
+    choosePackedForm(file.handle(), &directory, &geometry);
     page.rowBytes = geometry.rowBytes;
     page.reduce12 = geometry.reduce12;
-    fitStripTables(&directory, directory.fileSize, &page.maxStripBytes);
 
     setUpBitmap(bitmap, directory);
     const int32_t palette = setUpPalette(file.handle(), cursor.byteOrder, &directory, bitmap);

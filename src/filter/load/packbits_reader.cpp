@@ -2,6 +2,7 @@
 
 #include "filter/load/cmyk_row.h"
 #include "filter/load/packbits_row.h"
+#include "filter/load/row_form.h"
 #include "filter/load/row_reader.h"
 #include "filter/load/twelve_bit_row.h"
 #include "pxtif/kernel.h"
@@ -22,6 +23,8 @@ int32_t readPackBitsPage(const PageLoad& page) {
     seekStrip(page.handle, directory.stripOffsets[0]);
     PackBitsInput input;
     input.buffer = packBuffer.get();
+    // FillOrder 2 turns the stored bytes around, the PackBits codes with them.
+    input.reverseBits = storesBitsReversed(directory);
     const uint32_t* offsets = directory.stripOffsets;
     const uint32_t* counts = directory.stripByteCounts;
     int64_t stripBytesLeft = counts[0];
@@ -75,6 +78,7 @@ int32_t readPackBitsPage(const PageLoad& page) {
             nextStripWhenDone(true);
             if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
             if (cmyk) cmykRowToRgb(row, directory.tileWidth);
+            convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth);
             return row;
         },
         [&] {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fax/fax_bit_order.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -20,6 +21,7 @@ inline bool haveInput(int32_t handle, PackBitsInput* input) {
                              : packBufferSize;
     const int32_t got = krnRead(handle, input->buffer, want);
     if (got > 0) input->stripUnread -= got;
+    if (got > 0 && input->reverseBits) pxfax::reverseBitOrder(input->buffer, got);
     input->position = 0;
     input->filled = got > 0 ? got : 0;
     input->ended = got <= 0;

@@ -15,6 +15,7 @@ struct PackBitsInput {
     int32_t position = 0;       // next unread byte
     int32_t filled = 0;         // bytes the last read delivered; position == filled asks for a refill
     bool ended = false;         // a read brought nothing: the file holds no more, no read is tried again
+    bool reverseBits = false;   // FillOrder 2: every byte read has its bits turned around first
     int64_t stripUnread = 0;    // strip bytes from the file position to the end of the strips the
                                 // reader takes as one stream; while above 0, a refill asks no more
 };

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "fax/fax_bit_order.h"
 #include "filter/load/load_limits.h"
 #include "filter/load/packbits_row.h"
+#include "filter/load/row_form.h"
 #include "filter/tiff/tiff_directory.h"
 #include "pxtif/filter.h"
 
@@ -23,10 +25,18 @@ struct PageLoad {
     bool reduce12 = false;      // rows are 12-bit pixels, two bytes each, delivered as 8 bits
 };
 
-// Bytes a row buffer needs: the decoded row or a whole bitmap line, whichever is longer (a host may
-// read a full line from the row it is given), and the overshoot of a PackBits code.
+// Bytes one tile row takes in a band row: the delivered row (a reduced 12-bit row has one byte per
+// pixel, not the two it was read at; the other row forms as they convert).
+inline int32_t deliveredRowBytes(const PageLoad& page) {
+    if (page.reduce12) return std::max(page.directory->tileWidth, 0);
+    return convertedRowBytes(page.directory->rowForm, page.directory->tileWidth, page.rowBytes);
+}
+
+// Bytes a row buffer needs: the decoded row, the converted row or a whole bitmap line, whichever
+// is longest (a host may read a full line from the row it is given), and the overshoot of a
+// PackBits code.
 inline bool rowBufferSize(const PageLoad& page, int32_t* size) {
-    const int64_t row = std::max<int64_t>(page.rowBytes, page.bitmap->bytesPerLine);
+    const int64_t row = std::max<int64_t>({page.rowBytes, page.bitmap->bytesPerLine, deliveredRowBytes(page)});
     return loadBlockSize(1, std::max<int64_t>(row, 0), packBitsOvershoot + 1, size);
 }
 
@@ -35,11 +45,13 @@ inline bool isPlanarPage(const TiffDirectory& directory) {
     return directory.planarConfig == 2 && directory.samplesPerPixel > 1;
 }
 
-// Bytes one tile row takes in a band row: the delivered row (a reduced 12-bit row has one byte per
-// pixel, not the two it was read at).
-inline int32_t deliveredRowBytes(const PageLoad& page) {
-    return page.reduce12 ? std::max(page.directory->tileWidth, 0) : page.rowBytes;
+// FillOrder 2 stores each byte's first pixel in its lowest bit. Pages of 1 and 4 bits a pixel are
+// turned around to the usual order as they are read; deeper samples are handed over as stored.
+inline bool storesBitsReversed(const TiffDirectory& directory) {
+    return directory.fillOrder == 2 && (directory.bitsPerPixel == 1 || directory.bitsPerPixel == 4);
 }
+
+inline void reverseStoredBits(uint8_t* bytes, int32_t count) { pxfax::reverseBitOrder(bytes, count); }
 
 // Separated pages of four 8-bit inks become RGB; with any other depth a row has no four-byte pixels
 // to convert and is delivered as stored.

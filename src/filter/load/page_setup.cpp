@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "filter/common/checked_math.h"
+#include "filter/load/row_form.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -13,7 +14,18 @@ int32_t adjustPageForLoad(TiffDirectory* directory, PageGeometry* geometry) {
         directory->photometric = 1;  // read as grey, black at 0
     }
     geometry->reduce12 = false;
+    directory->rowForm = rowFormByDepth;
     const int64_t w = directory->tileWidth;
+    // A single grey sample of more than a byte is handed over as 8-bit grey, its most significant
+    // byte. The toolkit's own 16-bit pages are RGB (PhotometricInterpretation 2) and stay words.
+    const int32_t bits = directory->bitsPerPixel;
+    const bool wideGrey = directory->samplesPerPixel == 1 && directory->photometric <= 1 &&
+                          directory->sampleBits == static_cast<uint32_t>(bits) && (bits == 16 || bits == 24 || bits == 32);
+    if (wideGrey && directory->width > 0 && directory->height > 0 && w > 0) {
+        directory->rowForm = bits == 16 ? rowFormHighByte16 : bits == 24 ? rowFormHighByte24 : rowFormHighByte32;
+        directory->bitsPerPixel = 8;
+        return checkedNarrow(w * (bits / 8), &geometry->rowBytes) ? pxOk : pxBadHeader;
+    }
     int64_t rowBytes = 0;
     switch (directory->bitsPerPixel) {
         case 1: rowBytes = (w + 7) / 8; break;

@@ -5,6 +5,7 @@
 #include "filter/common/kernel_guards.h"
 #include "filter/load/cmyk_row.h"
 #include "filter/load/planar_rows.h"
+#include "filter/load/row_form.h"
 #include "filter/load/row_reader.h"
 #include "filter/load/strip_input.h"
 #include "filter/load/twelve_bit_row.h"
@@ -36,11 +37,14 @@ int32_t readUncompressedPage(const PageLoad& page) {
     StripInput input;
     if (!planes && startStripInput(page, &input) != pxOk) return pxNoMemory;
     const bool cmyk = convertsCmyk(directory);
+    const bool reversed = storesBitsReversed(directory);
     // A row that lies whole in the read block is handed over from there, when the host reads no
-    // byte past it (a wider bitmap line is padded with the row buffer's zeros). The row buffer
+    // byte past it (a wider bitmap line is padded with the row buffer's zeros) and its conversion
+    // does not make it longer than it is stored. The row buffer
     // keeps what the last row held, as a short row shows it, so the row taken last from the block
     // goes into it before the next row is filled there.
-    const bool rowsFromBlock = !planes && page.bitmap->bytesPerLine <= page.rowBytes;
+    const bool rowsFromBlock =
+        !planes && page.bitmap->bytesPerLine <= page.rowBytes && deliveredRowBytes(page) <= page.rowBytes;
     const uint8_t* lastFromBlock = nullptr;
     return handOverEveryRow(
         &handover,
@@ -56,8 +60,10 @@ int32_t readUncompressedPage(const PageLoad& page) {
                 lastFromBlock = nullptr;
                 fillFromStrips(&input, row, page.rowBytes);
             }
+            if (reversed) reverseStoredBits(row, page.rowBytes);
             if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
             if (cmyk) cmykRowToRgb(row, directory.tileWidth);
+            convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth);
             return row;
         },
         [&] {

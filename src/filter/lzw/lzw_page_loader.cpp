@@ -8,6 +8,7 @@
 #include "filter/load/band_handover.h"
 #include "filter/load/cmyk_row.h"
 #include "filter/load/load_limits.h"
+#include "filter/load/row_form.h"
 #include "filter/load/twelve_bit_row.h"
 #include "filter/lzw/lzw_decoder.h"
 #include "filter/lzw/predictor_undo.h"
@@ -26,7 +27,7 @@ constexpr int32_t smallestStripBuffer = 16;
 constexpr int32_t streamBandRows = 64;
 constexpr int32_t maxPlanes = 4;
 
-enum class Undo { none, bytes8, fields16, bytes24, bytes32, words };
+enum class Undo { none, bytes8, fields16, bytes24, bytes32, words, samples };
 
 // One code stream being decoded: a strip or tile of one plane.
 struct StripStream {
@@ -50,6 +51,8 @@ struct LzwPage {
     bool streamed = false;  // one strip per plane: its rows follow each other across all bands
     bool reduce12 = false;
     bool cmyk = false;
+    uint32_t rowForm = pxtif::rowFormByDepth;
+    char byteOrder = 'I';
     Undo undo = Undo::none;
     StripStream streams[maxPlanes];
     KrnBlock row;
@@ -64,8 +67,11 @@ int32_t pixelsIn(const LzwPage& page, int32_t bytesPerPixel) {
 int32_t planPage(LzwPage* page, const TiffDirectory& directory) {
     const int32_t bits = directory.bitsPerPixel;
     page->pixels = directory.tileWidth;
+    page->rowForm = directory.rowForm;
+    page->byteOrder = directory.byteOrder;
     // fltLoad reads a 12-bit page at two bytes per pixel and sets its depth to 8.
-    page->reduce12 = bits == 8 && static_cast<int64_t>(page->rowBytes) == 2 * int64_t{directory.tileWidth};
+    page->reduce12 = page->rowForm == pxtif::rowFormByDepth && bits == 8 &&
+                     static_cast<int64_t>(page->rowBytes) == 2 * int64_t{directory.tileWidth};
     page->cmyk = directory.photometric == 5 && bits == 32;
     const bool planar = directory.planarConfig == 2 && directory.samplesPerPixel > 1;
     if (planar) {
@@ -81,7 +87,9 @@ int32_t planPage(LzwPage* page, const TiffDirectory& directory) {
                                : 0;
     page->pageTilesAcross =
         std::max<int64_t>(1, (std::max<int64_t>(directory.width, 0) + directory.tileWidth - 1) / directory.tileWidth);
-    if (directory.predictor == 2 && !planar) {
+    if (directory.predictor == 2 && !planar && pxtif::highByteSampleBytes(page->rowForm) > 0) {
+        page->undo = Undo::samples;  // grey samples of several bytes, in the file's byte order
+    } else if (directory.predictor == 2 && !planar && page->rowForm == pxtif::rowFormByDepth) {
         switch (bits) {
             case 8: page->undo = page->reduce12 ? Undo::words : Undo::bytes8; break;
             case 16: page->undo = Undo::fields16; break;
@@ -170,10 +178,16 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
         case Undo::bytes24: predictorUndo24(pixelsIn(*page, 3), row, row); break;
         case Undo::bytes32: predictorUndoCmyk(pixelsIn(*page, 4), row, row); break;
         case Undo::words: predictorUndoWords(pixelsIn(*page, 2), row, row); break;
+        case Undo::samples: {
+            const int32_t bytes = pxtif::highByteSampleBytes(page->rowForm);
+            predictorUndoSamples(pixelsIn(*page, bytes), bytes, page->byteOrder == 'M', row);
+            break;
+        }
         case Undo::none: break;
     }
     if (page->reduce12) pxtif::reduce12BitRow(row, pixelsIn(*page, 2));
     if (page->cmyk) pxtif::cmykRowToRgb(row, pixelsIn(*page, 4));
+    pxtif::convertRow(page->rowForm, page->byteOrder, row, page->pixels);
     return pxOk;
 }
 
@@ -201,7 +215,8 @@ int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallb
         if (page.streamed) layout.rowsPerStrip = std::min(layout.rowsPerStrip, streamBandRows);
     }
     pxtif::BandHandover handover;
-    const int32_t tileRowBytes = page.reduce12 ? directory->tileWidth : rowBytes;
+    const int32_t tileRowBytes =
+        page.reduce12 ? directory->tileWidth : pxtif::convertedRowBytes(page.rowForm, directory->tileWidth, rowBytes);
     result = pxtif::beginBandHandover(&handover, bitmap, rowCallback, userData, layout, tileRowBytes);
     if (result != pxOk) return result;
 
@@ -209,7 +224,7 @@ int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallb
     if (page.context == nullptr) return pxNoMemory;
     int32_t rowSize = 0;
     int32_t planeSize = 0;
-    if (!pxtif::loadBlockSize(1, std::max(rowBytes, bitmap->bytesPerLine), 16, &rowSize) ||
+    if (!pxtif::loadBlockSize(1, std::max({rowBytes, bitmap->bytesPerLine, tileRowBytes}), 16, &rowSize) ||
         !pxtif::loadBlockSize(page.planes, page.planeRowBytes, 0, &planeSize)) {
         return pxNoMemory;
     }

@@ -59,3 +59,19 @@ void predictorUndoWords(int32_t pixelCount, const uint8_t* source, uint8_t* dest
         putWord(destination, k, left);
     }
 }
+
+void predictorUndoSamples(int32_t pixelCount, int32_t sampleBytes, bool bigEndian, uint8_t* row) {
+    const uint64_t mask = (uint64_t{1} << (8 * sampleBytes)) - 1;
+    uint64_t left = 0;
+    for (int32_t k = 0; k < pixelCount; ++k) {
+        uint8_t* sample = row + static_cast<int64_t>(k) * sampleBytes;
+        uint64_t value = 0;
+        for (int32_t b = 0; b < sampleBytes; ++b) {
+            value |= uint64_t{sample[bigEndian ? b : sampleBytes - 1 - b]} << (8 * (sampleBytes - 1 - b));
+        }
+        left = (value + left) & mask;
+        for (int32_t b = 0; b < sampleBytes; ++b) {
+            sample[bigEndian ? b : sampleBytes - 1 - b] = static_cast<uint8_t>(left >> (8 * (sampleBytes - 1 - b)));
+        }
+    }
+}

@@ -57,6 +57,7 @@ struct Entry {
     uint16_t type;
     uint32_t count;
     uint32_t value;
+    const char* inlineText = nullptr;  // a text of at most four bytes, held in the value field itself
 };
 
 struct EntryList {
@@ -65,6 +66,9 @@ struct EntryList {
 
     void add(uint16_t tag, uint16_t type, uint32_t valueCount, uint32_t value) {
         entries[count++] = Entry{tag, type, valueCount, value};
+    }
+    void addInlineText(uint16_t tag, const char* text, uint32_t length) {
+        entries[count++] = Entry{tag, typeAscii, length, 0, text};
     }
     void addShort(uint16_t tag, uint32_t value) { add(tag, typeShort, 1, value); }
     // Widths, heights and rows per strip that do not fit in 16 bits are stored as LONG.
@@ -78,8 +82,15 @@ const char* commentText(const SaveBlock* request, int32_t kind) {
     return request->comments != nullptr ? request->comments->text[kind] : nullptr;
 }
 
-// A text occupies its length rounded up to even bytes.
+// TIFF keeps a value of at most four bytes in the entry's value field, and every reader looks for
+// it there: such a text takes no room in the value area.
+constexpr uint32_t inlineTextBytes = 4;
+
+bool textFitsEntry(const SaveBlock* request, int32_t kind) { return request->comments->length[kind] <= inlineTextBytes; }
+
+// A longer text occupies its length rounded up to even bytes.
 int64_t storedTextBytes(const SaveBlock* request, int32_t kind) {
+    if (textFitsEntry(request, kind)) return 0;
     return (int64_t{request->comments->length[kind]} + 1) & ~int64_t{1};
 }
 
@@ -88,7 +99,12 @@ void storeEntry(uint8_t* at, const Entry& entry, char byteOrder) {
     writeU16(at, entry.tag, byteOrder);
     writeU16(at + 2, entry.type, byteOrder);
     writeU32(at + 4, entry.count, byteOrder);
-    if (entry.type == typeShort && entry.count == 1) {
+    if (entry.inlineText != nullptr) {
+        // The text's bytes as they stand, in either byte order, the rest of the field zero.
+        for (uint32_t i = 0; i < inlineTextBytes; ++i) {
+            at[8 + i] = i < entry.count ? static_cast<uint8_t>(entry.inlineText[i]) : uint8_t{0};
+        }
+    } else if (entry.type == typeShort && entry.count == 1) {
         writeU16(at + 8, static_cast<uint16_t>(entry.value), byteOrder);
         writeU16(at + 10, 0, byteOrder);
     } else {
@@ -100,7 +116,7 @@ int32_t writeTexts(const SaveBlock* request, int32_t handle) {
     static constexpr uint8_t pad = 0;
     for (const TextTag& text : textTags) {
         const char* bytes = commentText(request, text.kind);
-        if (bytes == nullptr) continue;
+        if (bytes == nullptr || textFitsEntry(request, text.kind)) continue;
         // Only the host's length is read; an odd length is padded with a zero byte of our own.
         const auto length = static_cast<int32_t>(request->comments->length[text.kind]);
         if (writeAll(handle, bytes, length) != pxOk) return pxShortWrite;
@@ -172,6 +188,10 @@ int32_t writeDirectory(const SaveBlock* request, int32_t handle, int32_t width, 
     auto addTexts = [&](uint16_t afterTag, uint16_t beforeTag) {
         for (const TextTag& text : textTags) {
             if (text.tag <= afterTag || text.tag >= beforeTag || commentText(request, text.kind) == nullptr) continue;
+            if (textFitsEntry(request, text.kind)) {
+                list.addInlineText(text.tag, commentText(request, text.kind), request->comments->length[text.kind]);
+                continue;
+            }
             list.add(text.tag, typeAscii, request->comments->length[text.kind], static_cast<uint32_t>(textAt));
             textAt += storedTextBytes(request, text.kind);
         }

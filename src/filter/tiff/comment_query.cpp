@@ -1,11 +1,13 @@
 // fltComment: one of the ten descriptive texts of a page, copied as the file stores it.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "filter/common/byte_order.h"
 #include "filter/common/kernel_guards.h"
 #include "filter/tiff/comment_tags.h"
 #include "filter/tiff/header_reader.h"
+#include "filter/tiff/short_text.h"
 #include "filter/tiff/tiff_tags.h"
 #include "filter/tiff/visited_directories.h"
 #include "pxtif/filter.h"
@@ -49,8 +51,27 @@ int32_t walkToCommentPage(int32_t handle, TiffCursor* cursor, int32_t pageNumber
     return pxOk;
 }
 
+// Copies a text of at most four bytes from where it lies: the entry, or (files written in the
+// earlier form) the offset the value field names. When that offset names bytes inside the file,
+// they are read to tell the forms apart; a failing seek or read there is reported, never taken
+// for the entry form.
+int32_t copyShortText(int32_t handle, const uint8_t* valueField, uint32_t length, uint32_t offset,
+                      int32_t fileSize, CommentBlock* request) {
+    uint8_t atOffset[shortTextBytes] = {};
+    // Without the file's size the offset is tried all the same.
+    const bool inFile = fileSize < 0 || int64_t{offset} + length <= fileSize;
+    if (inFile) {
+        const auto at = static_cast<int32_t>(offset);
+        if (krnSeek(handle, at, krnSeekSet) != at) return pxSeekFailed;
+        if (krnRead(handle, atOffset, static_cast<int32_t>(length)) != static_cast<int32_t>(length)) return pxShortRead;
+    }
+    const uint8_t* text = shortTextInEntry(valueField, length, inFile ? atOffset : nullptr) ? valueField : atOffset;
+    std::memcpy(request->textBuffer, text, std::min(request->textBufferSize, length));
+    return static_cast<int32_t>(length);
+}
+
 // Searches the directory at the current position for tag; copies its text into the host's buffer.
-int32_t copyText(int32_t handle, const TiffCursor& cursor, uint16_t tag, CommentBlock* request) {
+int32_t copyText(int32_t handle, const TiffCursor& cursor, uint16_t tag, int32_t fileSize, CommentBlock* request) {
     const int32_t entries = directoryEntryCount(cursor);
     for (int32_t i = 0; i < entries; ++i) {
         uint8_t entry[entryBytes];
@@ -60,13 +81,13 @@ int32_t copyText(int32_t handle, const TiffCursor& cursor, uint16_t tag, Comment
         const uint32_t offset = readU32(entry + 8, cursor.byteOrder);
         // The length is the result: one beyond the signed range cannot be a text of any file.
         if (length > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return pxShortRead;
-        if (request->textBuffer != nullptr) {
-            // Texts always lie out of line, also short ones; the bytes are copied as they stand.
-            const auto at = static_cast<int32_t>(offset);
-            if (krnSeek(handle, at, krnSeekSet) != at) return pxSeekFailed;
-            const auto copied = static_cast<int32_t>(std::min(request->textBufferSize, length));
-            if (krnRead(handle, request->textBuffer, copied) != copied) return pxShortRead;
-        }
+        if (request->textBuffer == nullptr) return static_cast<int32_t>(length);
+        if (length <= shortTextBytes) return copyShortText(handle, entry + 8, length, offset, fileSize, request);
+        // Longer texts lie out of line; the bytes are copied as they stand.
+        const auto at = static_cast<int32_t>(offset);
+        if (krnSeek(handle, at, krnSeekSet) != at) return pxSeekFailed;
+        const auto copied = static_cast<int32_t>(std::min(request->textBufferSize, length));
+        if (krnRead(handle, request->textBuffer, copied) != copied) return pxShortRead;
         return static_cast<int32_t>(length);
     }
     return pxNotFound;
@@ -85,11 +106,11 @@ int32_t PXTIF_CALL fltComment(CommentBlock* request) {
     pxtif::KrnFile file(request->fileName, krnOpenForReading, krnModeRead);
     if (!file.isOpen()) return pxCannotOpen;
     const int32_t handle = file.handle();
-    krnSeek(handle, 0, krnSeekEnd);
+    const int32_t fileSize = krnSeek(handle, 0, krnSeekEnd);
     krnSeek(handle, 0, krnSeekSet);
     TiffCursor cursor{};
     if (!readHeader(handle, &cursor)) return pxNotFound;
     const int32_t walked = walkToCommentPage(handle, &cursor, request->pageNumber);
     if (walked != pxOk) return walked;
-    return copyText(handle, cursor, tag, request);
+    return copyText(handle, cursor, tag, fileSize, request);
 }

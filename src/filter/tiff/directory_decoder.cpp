@@ -88,38 +88,60 @@ void startValues(TiffDirectory* d) {
     d->yResolution = 0;
     d->grayResponseUnit = 0;
     d->tileWidth = -1;
+    d->orientation = 1;
+    d->sampleFormat = 1;
+    d->sampleBits = 1;
+    d->summedBits = 1;
+    d->rowForm = 0;
 }
 
 uint32_t sampleDepth(uint32_t bits) { return bits == 0 ? 8 : bits; }
 
+// Calls take(value) for each of the entry's values, in order: those of a SHORT entry of count 2
+// from its value field, the others read from the file in chunks. The list lies in the file, so its
+// length is bounded by the file's size. False when the values cannot be read whole.
+template <typename Take>
+bool forEachValue(Decoding* work, const Entry& entry, Take&& take) {
+    if (entry.type == typeShort && entry.count <= 2) {
+        if (entry.count >= 1) take(entry.value);
+        if (entry.count == 2) take(entry.second);
+        return true;
+    }
+    if (entry.count == 1) {
+        take(entry.value);
+        return true;
+    }
+    const int32_t valueBytes = entry.type == typeShort ? 2 : 4;
+    if (!seekToValues(work->handle, entry.value, int64_t{entry.count} * valueBytes, work->directory->fileSize))
+        return false;
+    uint8_t chunk[256];
+    uint32_t left = entry.count;
+    while (left > 0) {
+        const uint32_t values = std::min<uint32_t>(left, sizeof chunk / 4);
+        const auto bytes = static_cast<int32_t>(values) * valueBytes;
+        if (krnRead(work->handle, chunk, bytes) != bytes) return false;
+        for (uint32_t i = 0; i < values; ++i) {
+            take(valueBytes == 2 ? readU16(chunk + 2 * i, work->byteOrder) : readU32(chunk + 4 * i, work->byteOrder));
+        }
+        left -= values;
+    }
+    return true;
+}
+
 // BitsPerSample of two or more samples: the sum of the depths, a depth of 0 counting as 8.
 bool applyBitDepthList(Decoding* work, const Entry& entry, uint32_t* sum) {
     uint64_t total = 0;
-    if (entry.type == typeShort && entry.count == 2) {
-        total = sampleDepth(entry.value) + sampleDepth(entry.second);
-    } else {
-        const int32_t valueBytes = entry.type == typeShort ? 2 : 4;
-        if (!seekToValues(work->handle, entry.value, int64_t{entry.count} * valueBytes,
-                          work->directory->fileSize))
-            return false;
-        // Read in chunks; the list lies in the file, so its length is bounded by the file's size.
-        uint8_t chunk[256];
-        uint32_t left = entry.count;
-        while (left > 0) {
-            const uint32_t values = std::min<uint32_t>(left, sizeof chunk / 4);
-            const auto bytes = static_cast<int32_t>(values) * valueBytes;
-            if (krnRead(work->handle, chunk, bytes) != bytes) return false;
-            for (uint32_t i = 0; i < values; ++i) {
-                const uint32_t bits = valueBytes == 2 ? readU16(chunk + 2 * i, work->byteOrder)
-                                                      : readU32(chunk + 4 * i, work->byteOrder);
-                total += sampleDepth(bits);
-            }
-            left -= values;
-        }
-    }
+    bool first = true;
+    const bool read = forEachValue(work, entry, [&](uint32_t bits) {
+        if (first) work->directory->sampleBits = sampleDepth(bits);
+        first = false;
+        total += sampleDepth(bits);
+    });
+    if (!read) return false;
     // The sum must be a depth the record can hold; at most 2^30 values of at most 2^32 fit in 64 bits.
     int32_t depth = 0;
     if (!checkedNarrow(total, &depth)) return false;
+    work->directory->summedBits = static_cast<uint32_t>(depth);
     if (depth == 15) depth = 16;  // 5-5-5 RGB is stored in 16-bit words
     *sum = static_cast<uint32_t>(depth);
     return true;
@@ -127,10 +149,21 @@ bool applyBitDepthList(Decoding* work, const Entry& entry, uint32_t* sum) {
 
 bool applyBitsPerSample(Decoding* work, const Entry& entry) {
     uint32_t bits = entry.value;
+    work->directory->sampleBits = bits;
+    work->directory->summedBits = bits;
     if (entry.count >= 2 && !applyBitDepthList(work, entry, &bits)) return false;
     work->sampleBits = bits;
     work->directory->bitsPerPixel = static_cast<int32_t>(bits);
     return true;
+}
+
+// SampleFormat, one value a sample: 1 unsigned integers, 4 undefined (taken as unsigned); the
+// first sample of another kind (signed, floating point, complex) is kept.
+bool applySampleFormat(Decoding* work, const Entry& entry) {
+    uint32_t* format = &work->directory->sampleFormat;
+    return forEachValue(work, entry, [format](uint32_t value) {
+        if (*format == 1 && value != 1 && value != 4) *format = value;
+    });
 }
 
 // XResolution or YResolution: numerator / denominator, kept as it was for a denominator of 0.
@@ -176,9 +209,13 @@ bool applyHeaderTag(Decoding* work, const Entry& entry, bool* known) {
             if (v == 2 || v == 3 || v == 4) {  // the CCITT codings are bilevel
                 work->sampleBits = 1;
                 d->bitsPerPixel = 1;
+                d->sampleBits = d->summedBits = 1;
             }
             return v != 6;  // old-style JPEG cannot be read
-        case tag::orientation: d->viewPerspective = (v == 3 || v == 4 || v == 7 || v == 8) ? 2 : 0; return true;
+        case tag::orientation:
+            d->orientation = v;
+            d->viewPerspective = (v == 3 || v == 4 || v == 7 || v == 8) ? 2 : 0;
+            return true;
         case tag::samplesPerPixel: d->samplesPerPixel = static_cast<int32_t>(v); return true;
         case tag::xResolution: return applyRational(work, entry, &d->xResolution);
         case tag::yResolution: return applyRational(work, entry, &d->yResolution);
@@ -207,6 +244,7 @@ bool applyPixelTag(Decoding* work, const Entry& entry) {
         case tag::predictor: d->predictor = v; return true;
         case tag::colorMap: applyColorMap(d, entry); return true;
         case tag::tileWidth: d->tileWidth = static_cast<int32_t>(v); return true;
+        case tag::sampleFormat: return applySampleFormat(work, entry);
         default: return true;
     }
 }
@@ -254,6 +292,7 @@ bool convertResolution(Decoding* work) {
 
 int32_t decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode) {
     startValues(directory);
+    directory->byteOrder = cursor->byteOrder;
     Decoding work{handle, cursor->byteOrder, fullMode != 0, directory, 8, 2, 0, 0};
 
     const int32_t count = directoryEntryCount(*cursor);

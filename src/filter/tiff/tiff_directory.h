@@ -32,6 +32,13 @@ struct TiffDirectory {
     uint32_t grayResponseUnit;
     int32_t fileSize;  // set by the caller before the walk
     int32_t tileWidth;  // TileWidth, or ImageWidth for a page without tiles
+    // What the load needs beyond the fields above to tell the page's samples apart.
+    char byteOrder;         // the file's, 'I' or 'M'
+    uint32_t orientation;   // Orientation as stored (1 when absent)
+    uint32_t sampleFormat;  // SampleFormat: 1 (unsigned), or the first sample's other kind
+    uint32_t sampleBits;    // BitsPerSample of the first sample (0 counted as 8 in a list)
+    uint32_t summedBits;    // BitsPerSample summed over the samples, before 15 is stored as 16
+    uint32_t rowForm;       // how the load turns stored rows into delivered rows (see row_form.h)
 };
 
 // A page without a PhotometricInterpretation entry is taken as "black is zero".

@@ -41,6 +41,7 @@ enum : uint16_t {
     tileLength = 323,
     tileOffsets = 324,
     tileByteCounts = 325,
+    sampleFormat = 339,
 };
 
 }  // namespace tag

@@ -1,0 +1,43 @@
+#include "filter/load/page_samples.h"
+
+#include "pxtif/filter.h"
+
+namespace pxtif {
+
+namespace {
+
+constexpr uint32_t photometricPalette = 3;
+constexpr uint32_t photometricSeparated = 5;
+
+bool hasRowLayout(int32_t bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 12 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// Pixels of several samples: 8-bit RGB, RGBA or CMYK, or the 5,5,5 RGB words of the toolkit.
+int32_t checkColourSamples(const TiffDirectory& d) {
+    const int32_t samples = d.samplesPerPixel;
+    if (d.sampleBits == 8 && d.bitsPerPixel == 8 * samples && (samples == 3 || samples == 4)) return pxOk;
+    if (samples == 3 && d.summedBits == 15) return pxOk;
+    if (samples <= 4 && d.sampleBits > 8) return pxUnsupportedDepth;
+    return pxUnsupportedSamples;
+}
+
+}  // namespace
+
+int32_t checkPageSamples(const TiffDirectory& d) {
+    // The CCITT codings are bilevel whatever the tags say; their readers settle such pages.
+    if (d.compression == 2 || d.compression == 3 || d.compression == 4) return pxOk;
+    if (d.sampleFormat != 1) return pxUnsupportedSampleFormat;
+    if (d.photometric > photometricSeparated) return pxUnsupportedColourSpace;
+    if (d.photometric == photometricSeparated &&
+        !(d.samplesPerPixel == 4 && d.sampleBits == 8 && d.bitsPerPixel == 32)) {
+        return pxUnsupportedColourSpace;
+    }
+    // A depth without a row layout is refused as such when the page is set up.
+    if (d.samplesPerPixel > 1 && hasRowLayout(d.bitsPerPixel)) return checkColourSamples(d);
+    // Colour maps hold 256 colours at most: deeper indices have no host palette.
+    if (d.photometric == photometricPalette && d.bitsPerPixel > 8) return pxUnsupportedDepth;
+    return pxOk;
+}
+
+}  // namespace pxtif

@@ -1,0 +1,35 @@
+// The forms in which a page's stored rows reach the host when they are not the page's own depth:
+// grey samples of more than a byte, delivered as 8-bit grey, and 12-bit and 5,5,5 samples stored
+// packed (as TIFF stores them), delivered in the forms the toolkit reads from two-byte words.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/tiff/tiff_directory.h"
+
+namespace pxtif {
+
+enum RowForm : uint32_t {
+    rowFormByDepth = 0,     // as the depth gives it (12-bit pages as two-byte words, reduced)
+    rowFormHighByte16 = 1,  // 16-bit grey samples: each becomes its most significant byte
+    rowFormHighByte24 = 2,  // 24-bit grey samples, likewise
+    rowFormHighByte32 = 3,  // 32-bit grey samples, likewise
+    rowFormPacked12 = 4,    // 12-bit samples, two pixels in three bytes: their upper eight bits
+    rowFormPacked555 = 5,   // 5,5,5 samples, 15 bits a pixel: 5-5-5 words, low byte first
+};
+
+// Bytes of one sample of a high-byte form (2, 3 or 4); 0 for the other forms.
+int32_t highByteSampleBytes(uint32_t rowForm);
+
+// Bytes of a stored row of pixelCount pixels in the packed forms.
+int64_t packedRowBytes(uint32_t rowForm, int64_t pixelCount);
+
+// Bytes a row of pixelCount pixels takes once converted; storedBytes for rowFormByDepth.
+int32_t convertedRowBytes(uint32_t rowForm, int32_t pixelCount, int32_t storedBytes);
+
+// Converts pixelCount pixels of row in place from the stored form into the delivered one. The row
+// must hold convertedRowBytes bytes. byteOrder is the file's: a sample's most significant byte is
+// its first in "MM" files, its last in "II" files.
+void convertRow(uint32_t rowForm, char byteOrder, uint8_t* row, int32_t pixelCount);
+
+}  // namespace pxtif
