@@ -87,6 +87,17 @@ TEST(PxtifConvert, AllPagesIntoOneFileInInputOrder) {
     }
 }
 
+// A page stored with another Orientation is written as it is seen: its pixels turned, the tag 1.
+TEST(PxtifConvert, OrientedPagesAreStoredAsTheyAreSeen) {
+    testsupport::TiffBuilder tiff;
+    tiff.page().image(3, 2).shorts(274, {6}).strips({{0, 40, 80, 120, 160, 200}});
+    const std::string oriented = testsupport::writeTempFile("oriented.tif", tiff.bytes());
+    const std::string out = work() + "/oriented-out.tif";
+    ASSERT_EQ(runPxtif("convert " + oriented + " -o " + out).status, 0);
+    EXPECT_NE(runPxtif("info " + out).out.find("size: 2 x 3 pixels"), std::string::npos);
+    EXPECT_EQ(pageAsPnm(out, 1), pageAsPnm(oriented, 1));
+}
+
 TEST(PxtifConvert, ManyThreadsWriteWhatOneWrites) {
     std::string many;
     for (int i = 0; i < 12; ++i) {
