@@ -24,9 +24,13 @@ fi
 # release without them) left in its cache, and a run that finds no test fails.
 for preset in "${presets[@]}"; do
     echo "=== $preset ==="
+    # Benchmarks are timed by hand on a quiet machine, not by ctest: that build has no tests.
+    if [ "$preset" = bench ]; then
+        cmake --preset bench >/dev/null
+        cmake --build --preset bench -j "$jobs"
+        continue
+    fi
     cmake --preset "$preset" -DPXTIF_WITH_TESTS=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    # Benchmarks are timed by hand on a quiet machine, not by ctest.
-    if [ "$preset" = bench ]; then continue; fi
     ctest --preset "$preset" -j "$jobs" --timeout 600 --no-tests=error
 done
