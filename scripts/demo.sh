@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds everything, then describes the sample file the project makes itself, loads
-# its pages, saves them in every compression and checks that each reads back unchanged.
+# The main job: builds the libraries and pxtif (without the tests; scripts/test.sh builds those),
+# then describes the sample file the project makes itself, loads its pages, saves them in every
+# compression and checks that each reads back unchanged, converts them all and splits a file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -49,4 +50,7 @@ done
 run save "$out/page1.png" -o "$out/two-pages.tif" --compression lzw
 run save "$out/page2.pnm" -o "$out/two-pages.tif" --compression g4 --append
 run pages "$out/two-pages.tif"
-echo "demo files are in $out"
+# Every file in the folder converted on all cores, then the two-page file split into pages.
+run convert "$out"/saved-*.tif "$out/two-pages.tif" -o "$out/converted"
+run split "$out/two-pages.tif" -o "$out/page" --png
+echo "demo files are in $out; the program is $bin/pxtif"

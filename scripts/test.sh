@@ -20,11 +20,17 @@ if [ ! -d ../shared/corpus ]; then
     echo "note: ../shared/corpus is absent; the corpus tests will be reported as skipped"
 fi
 
+# Each build is configured with its tests, whatever an earlier configuration (scripts/demo.sh builds
+# release without them) left in its cache, and a run that finds no test fails.
 for preset in "${presets[@]}"; do
     echo "=== $preset ==="
-    cmake --preset "$preset" >/dev/null
+    # Benchmarks are timed by hand on a quiet machine, not by ctest: that build has no tests.
+    if [ "$preset" = bench ]; then
+        cmake --preset bench >/dev/null
+        cmake --build --preset bench -j "$jobs"
+        continue
+    fi
+    cmake --preset "$preset" -DPXTIF_WITH_TESTS=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    # Benchmarks are timed by hand on a quiet machine, not by ctest.
-    if [ "$preset" = bench ]; then continue; fi
-    ctest --preset "$preset" -j "$jobs" --timeout 600
+    ctest --preset "$preset" -j "$jobs" --timeout 600 --no-tests=error
 done

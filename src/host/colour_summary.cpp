@@ -10,6 +10,26 @@ void startCount(ColourCounter& counter, size_t limit) {
     counter.limit = limit;
 }
 
+ColourSummary summariseList(std::vector<uint32_t> colours, size_t limit) {
+    ColourSummary summary;
+    for (uint32_t& colour : colours) {
+        colour &= 0xFFFFFF;
+        if (colour != black && colour != white) {
+            summary.blackAndWhite = false;
+            if (!isGrey(colour)) summary.allGrey = false;
+        }
+    }
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    if (colours.size() > limit) {
+        // As the counter does: the first `limit` colours met; here, in order.
+        summary.tooMany = true;
+        colours.resize(limit);
+    }
+    summary.colours = std::move(colours);
+    return summary;
+}
+
 void countColours(ColourCounter& counter, const uint32_t* colours, int32_t count) {
     ColourSummary& summary = counter.summary;
     uint64_t* seen = counter.seen.data();

@@ -32,6 +32,8 @@ struct ColourCounter {
 };
 
 void startCount(ColourCounter& counter, size_t limit);
+// The summary of a short list of colours, repeats allowed, without the bit per colour.
+ColourSummary summariseList(std::vector<uint32_t> colours, size_t limit);
 void countColours(ColourCounter& counter, const uint32_t* colours, int32_t count);
 ColourSummary finishCount(ColourCounter& counter);
 

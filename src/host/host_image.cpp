@@ -1,6 +1,6 @@
 #include "host_image.h"
 
-#include "colour_summary.h"
+#include <array>
 
 namespace pxhost {
 
@@ -21,6 +21,28 @@ void imageColourRow(const HostImage& image, int32_t y, uint32_t* colours) {
             }
             break;
     }
+}
+
+ColourSummary summariseImage(const HostImage& image, size_t limit) {
+    if (image.kind == ImageKind::rgb) {
+        ColourCounter counter;
+        startCount(counter, limit);
+        std::vector<uint32_t> row(static_cast<size_t>(image.width));
+        for (int32_t y = 0; y < image.height; ++y) {
+            imageColourRow(image, y, row.data());
+            countColours(counter, row.data(), image.width);
+        }
+        return finishCount(counter);
+    }
+    std::array<bool, 256> used{};
+    for (const uint8_t sample : image.pixels) used[sample] = true;
+    std::vector<uint32_t> colours;
+    for (uint32_t sample = 0; sample < 256; ++sample) {
+        if (!used[sample]) continue;
+        if (image.kind == ImageKind::grey) colours.push_back(rgb(sample, sample, sample));
+        else colours.push_back(sample < image.palette.size() ? image.palette[sample] : black);
+    }
+    return summariseList(std::move(colours), limit);
 }
 
 }  // namespace pxhost

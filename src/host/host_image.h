@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "colour_summary.h"
+
 namespace pxhost {
 
 enum class ImageKind { grey, rgb, palette };
@@ -27,5 +29,9 @@ inline int32_t bytesPerPixel(ImageKind kind) { return kind == ImageKind::rgb ? 3
 
 // The colours of row y, 0xRRGGBB (a palette index past the palette gives black).
 void imageColourRow(const HostImage& image, int32_t y, uint32_t* colours);
+
+// What colours the image uses, up to `limit` of them. Grey and palette images are summarised from
+// the sample values that occur, RGB images pixel by pixel.
+ColourSummary summariseImage(const HostImage& image, size_t limit);
 
 }  // namespace pxhost

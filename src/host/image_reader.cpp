@@ -1,13 +1,15 @@
 #include "image_reader.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace pxhost {
 
 int32_t readImageFile(const std::string& path, HostImage* image, std::string* problem) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        *problem = "cannot open " + path;
+        *problem = path + ": " + std::strerror(errno);
         return 0;
     }
     unsigned char head[8] = {};
@@ -17,7 +19,7 @@ int32_t readImageFile(const std::string& path, HostImage* image, std::string* pr
         return readPng(path, image, problem);
     }
     if (got >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6') return readPnm(path, image, problem);
-    *problem = path + " is neither a PNG nor a PNM file";
+    *problem = path + ": neither a PNG nor a PNM file";
     return 0;
 }
 

@@ -4,7 +4,9 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "colour_summary.h"
 #include "image_reader.h"
@@ -123,7 +125,7 @@ int32_t readPng(const std::string& path, HostImage* image, std::string* problem)
     PngRead read;
     read.file = std::fopen(path.c_str(), "rb");
     if (read.file == nullptr) {
-        *problem = "cannot open " + path;
+        *problem = path + ": " + std::strerror(errno);
         return 0;
     }
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read.message, keepPngError, dropPngWarning);
@@ -132,8 +134,8 @@ int32_t readPng(const std::string& path, HostImage* image, std::string* problem)
     png_destroy_read_struct(&read.png, &read.info, nullptr);
     std::fclose(read.file);
     if (!ok) {
-        *problem = read.tooLarge ? path + " is too large for the host"
-                                 : "cannot read the PNG file " + path + ": " + read.message.text;
+        *problem = read.tooLarge ? path + ": too large for the host"
+                                 : path + ": not a valid PNG file: " + read.message.text;
         return 0;
     }
     rows.clear();

@@ -2,7 +2,9 @@
 // the bits survive unchanged; P2 and P5 grey; P3 and P6 RGB. Samples of any maxval are scaled to
 // 8 bits; two-byte samples (maxval above 255) are big-endian.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "colour_summary.h"
 #include "image_reader.h"
@@ -103,7 +105,7 @@ int32_t readPnm(const std::string& path, HostImage* image, std::string* problem)
     PnmInput in;
     in.file = std::fopen(path.c_str(), "rb");
     if (in.file == nullptr) {
-        *problem = "cannot open " + path;
+        *problem = path + ": " + std::strerror(errno);
         return 0;
     }
     const int p = std::fgetc(in.file);
@@ -116,13 +118,13 @@ int32_t readPnm(const std::string& path, HostImage* image, std::string* problem)
     if (ok && !bilevel) ok = readNumber(in, &maxval) && maxval >= 1 && maxval <= 65535;
     if (!ok) {
         std::fclose(in.file);
-        *problem = path + " has no valid PNM header";
+        *problem = path + ": no valid PNM header";
         return 0;
     }
     image->kind = bilevel ? ImageKind::palette : (type == 3 || type == 6) ? ImageKind::rgb : ImageKind::grey;
     if (!imageSizeAllowed(width, height, static_cast<uint32_t>(bytesPerPixel(image->kind)))) {
         std::fclose(in.file);
-        *problem = path + " has a size the host cannot hold";
+        *problem = path + ": a size the host cannot hold";
         return 0;
     }
     image->width = static_cast<int32_t>(width);
@@ -132,7 +134,7 @@ int32_t readPnm(const std::string& path, HostImage* image, std::string* problem)
     ok = readRaster(in, type, maxval, image);
     std::fclose(in.file);
     if (!ok) {
-        *problem = path + " ends early or holds a sample above its maximum";
+        *problem = path + ": truncated, or a sample above its maximum";
         *image = HostImage{};
         return 0;
     }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace pxhost {
 
@@ -92,7 +94,7 @@ int32_t writeFormRows(const PageBitmap& page, const SampleForm& form, const std:
     std::vector<uint8_t> out(static_cast<size_t>(std::max(stride, formRowBytes(form, page.width))), 0);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        *problem = "cannot create " + path;
+        *problem = std::string("cannot create it: ") + std::strerror(errno);
         return 0;
     }
     bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
@@ -102,7 +104,7 @@ int32_t writeFormRows(const PageBitmap& page, const SampleForm& form, const std:
     }
     ok = std::fclose(file) == 0 && ok;
     if (!ok) {
-        *problem = "cannot write " + path;
+        *problem = std::string("cannot write it: ") + std::strerror(errno);
         return 0;
     }
     return 1;

@@ -3,7 +3,9 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "image_writer.h"
 #include "png_messages.h"
@@ -79,7 +81,7 @@ int32_t writePng(const PageBitmap& page, const std::string& path, std::string* p
     PngWrite write;
     write.file = std::fopen(path.c_str(), "wb");
     if (write.file == nullptr) {
-        *problem = "cannot create " + path;
+        *problem = std::string("cannot create it: ") + std::strerror(errno);
         return 0;
     }
     write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &write.message, keepPngError, dropPngWarning);
@@ -90,7 +92,7 @@ int32_t writePng(const PageBitmap& page, const std::string& path, std::string* p
     png_destroy_write_struct(&write.png, &write.info);
     const bool closed = std::fclose(write.file) == 0;
     if (!written || !closed) {
-        *problem = "cannot write " + path + (write.message.text[0] != 0 ? std::string(": ") + write.message.text : "");
+        *problem = std::string("cannot write it") + (write.message.text[0] != 0 ? std::string(": ") + write.message.text : "");
         return 0;
     }
     return 1;

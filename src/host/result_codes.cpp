@@ -5,7 +5,7 @@ namespace pxhost {
 const char* resultMeaning(int32_t result) {
     switch (result) {
         case 1: return "success";
-        case 0: return "not a TIFF file the filter can describe, or the asked-for item is absent";
+        case 0: return "the header or the first directory is unreadable, or the page's compression has no name";
         case -1: return "no memory";
         case -4: return "a seek or position query failed";
         case -5: return "a write came short";

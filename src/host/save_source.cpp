@@ -1,6 +1,7 @@
 #include "save_source.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -23,6 +24,10 @@ struct RowConversion {
     QuantisedPalette quantised;
     std::vector<uint32_t> colours;  // one row
     std::vector<uint8_t> values;    // one row of palette indices
+    // Grey and palette images at 1 to 8 bits: the stored index of each sample value, worked out
+    // once, so that a row needs one table look-up per pixel.
+    bool bySample = false;
+    std::array<uint8_t, 256> indexOfSample{};
 };
 
 namespace {
@@ -36,17 +41,6 @@ void setPalette(HostBitmap& bitmap, const std::vector<uint32_t>& palette) {
         bitmap.palette[i].rgbBlue = static_cast<uint8_t>(blue(palette[i]));
     }
     bitmap.colorCount = static_cast<int32_t>(count);
-}
-
-ColourSummary summariseImage(const HostImage& image, size_t limit) {
-    ColourCounter counter;
-    startCount(counter, limit);
-    std::vector<uint32_t> row(static_cast<size_t>(image.width));
-    for (int32_t y = 0; y < image.height; ++y) {
-        imageColourRow(image, y, row.data());
-        countColours(counter, row.data(), image.width);
-    }
-    return finishCount(counter);
 }
 
 std::vector<uint32_t> greyRamp(int32_t levels) {
@@ -112,9 +106,27 @@ uint8_t paletteIndex(const RowConversion& conversion, uint32_t colour) {
     }
 }
 
+// Fills indexOfSample for an image whose pixels are one-byte samples.
+void planBySample(RowConversion& conversion, const HostImage& image) {
+    if (image.kind == ImageKind::rgb || conversion.bits > 8) return;
+    for (uint32_t sample = 0; sample < 256; ++sample) {
+        uint32_t colour = rgb(sample, sample, sample);
+        if (image.kind == ImageKind::palette) colour = sample < image.palette.size() ? image.palette[sample] : black;
+        conversion.indexOfSample[sample] = paletteIndex(conversion, colour);
+    }
+    conversion.bySample = true;
+}
+
 void convertRow(RowConversion& conversion, int32_t y, uint8_t* out) {
     const HostImage& image = *conversion.owner->image;
     const int32_t width = image.width;
+    if (conversion.bySample) {
+        const uint8_t* samples = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        uint8_t* values = conversion.values.data();
+        for (int32_t x = 0; x < width; ++x) values[x] = conversion.indexOfSample[samples[x]];
+        packSamples(values, width, conversion.bits, out);
+        return;
+    }
     uint32_t* colours = conversion.colours.data();
     imageColourRow(image, y, colours);
     switch (conversion.bits) {
@@ -180,6 +192,7 @@ int32_t PXTIF_CALL prepareSaveRows(HostBitmap* /*source*/, HostBitmap** workBitm
     krnInitBitmap(&work, image.width, image.height, bitsPerPixel);
     if (bitsPerPixel <= 8) {
         planPalette(*conversion, image);
+        planBySample(*conversion, image);
         setPalette(work, conversion->lookup.palette);
         work.flags |= paletteValid;
     }

@@ -174,8 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"BilevelGroup4ReversedBits", "bw_g4_lsb", "", "png"},
                       LoadCase{"PaletteUncompressed", "few_raw", "", "png"}, LoadCase{"PaletteLzw", "few_lzw", "", "bmp"},
                       LoadCase{"CmykAsRgb", "cmyk_raw", "", "png"},
-                      LoadCase{"SecondPage", "two_pages", "--page 2", "png"},
-                      LoadCase{"DepthAskedForExplicitly", "grey_raw", "--bits 8", "png"}),
+                      LoadCase{"SecondPage", "two_pages", "--page 2", "png"}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 // The eight orientations, on colour pages and on bilevel pages of eight pixels a byte.
@@ -275,14 +274,13 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, PxtifFailures,
     ::testing::Values(
         FailureCase{"LoadOfAMissingFile", "load DIR/missing.tif -o DIR/x.png", "result -10"},
-        FailureCase{"LoadOfAFileThatIsNotTiff", "load DIR/rgb.png -o DIR/x.png", "result -9"},
-        FailureCase{"LoadAtADepthTheFilterRefuses", "load DIR/grey_raw.tif --bits 2 -o DIR/x.png", "result -27"},
+        FailureCase{"LoadOfAFileThatIsNotTiff", "load DIR/rgb.png -o DIR/x.png", "not a TIFF file (it is a PNG image)"},
         FailureCase{"LoadOfGreyAsPbm", "load DIR/grey_raw.tif -o DIR/x.pbm", "PBM"},
         FailureCase{"LoadOfColourAsPgm", "load DIR/rgb_raw.tif -o DIR/x.pgm", "PGM"},
         FailureCase{"LoadToAnUnknownType", "load DIR/grey_raw.tif -o DIR/x.gif", ".png"},
         FailureCase{"LoadWithoutOutput", "load DIR/grey_raw.tif", "-o"},
         FailureCase{"LoadOfAPageLargerThanTheHostHolds", "load DIR/huge.tif -o DIR/x.png", "more than the host holds"},
-        FailureCase{"SaveOfAMissingImage", "save DIR/missing.png -o DIR/x.tif", "cannot open"},
+        FailureCase{"SaveOfAMissingImage", "save DIR/missing.png -o DIR/x.tif", "No such file or directory"},
         FailureCase{"SaveOfAFileThatIsNoImage", "save DIR/grey_raw.tif -o DIR/x.tif", "neither"},
         FailureCase{"SaveFaxAtEightBits", "save DIR/grey.png --compression g4 --bits 8 -o DIR/x.tif", "result -27"},
         FailureCase{"SaveWithAnUnknownCompression", "save DIR/grey.png --compression jpeg -o DIR/x.tif", "--compression"},

@@ -12,8 +12,5 @@ int runPages(const Arguments& args);
 int runComment(const Arguments& args);
 int runLoad(const Arguments& args);
 int runSave(const Arguments& args);
-
-// Prints the usage summary to standard error and returns 2.
-int usageError(const std::string& problem);
-// Prints "pxtif: <what>: result <code>: <meaning>" to standard error and returns 2.
-int reportResult(const std::string& what, int result);
+int runConvert(const Arguments& args);
+int runSplit(const Arguments& args);

@@ -4,79 +4,59 @@
 
 #include "commands.h"
 #include "host_bitmap.h"
+#include "file_identity.h"
 #include "image_writer.h"
-#include "page_orientation.h"
+#include "page_load.h"
+#include "input_file.h"
 #include "options.h"
-#include "pxtif/filter.h"
-#include "pxtif/kernel.h"
-
-namespace {
-
-// The depth to ask for by default: the page's own, a 12-bit page as 8. When the page cannot be
-// described, 8 is asked for and the load itself reports why the page cannot be read.
-int32_t pageDepth(const std::string& file, int32_t pageNumber) {
-    ImageInfo info{};
-    InfoBlock request{};
-    request.info = &info;
-    request.pageNumber = pageNumber;
-    request.fileHandle = krnOpen(file.c_str(), krnOpenForReading, 0);
-    if (request.fileHandle < 0) return 8;
-    const int32_t described = fltInfo(&request);
-    krnClose(request.fileHandle);
-    if (described != 1) return 8;
-    return info.bitsPerPixel == 12 ? 8 : info.bitsPerPixel;
-}
-
-}  // namespace
+#include "reports.h"
 
 int runLoad(const Arguments& arguments) {
     Arguments args = arguments;
     std::string problem;
-    std::string pageText;
-    std::string bitsText;
     std::string output;
-    const bool hasPage = takeOption(args, "--page", &pageText, &problem);
-    const bool hasBits = takeOption(args, "--bits", &bitsText, &problem);
-    takeOption(args, "-o", &output, &problem);
-    if (!problem.empty()) return usageError(problem);
-    if (const std::string unknown = firstUnknownOption(args); !unknown.empty()) {
-        return usageError("load: unknown option " + unknown);
-    }
-    if (args.size() != 1) return usageError("load needs one FILE");
-    if (output.empty()) return usageError("load needs -o OUT");
-    const std::string& file = args[0];
     int32_t pageNumber = 1;
-    if (hasPage && !parseInt32(pageText, &pageNumber)) return usageError("--page needs a number");
-    const pxhost::ImageFileKind kind = pxhost::imageFileKindOf(output);
-    if (kind == pxhost::ImageFileKind::unknown) return usageError("load writes .png, .pnm, .ppm, .pgm, .pbm or .bmp");
-    int32_t bits = 0;
-    if (hasBits) {
-        if (!parseInt32(bitsText, &bits)) return usageError("--bits needs a number");
-    } else {
-        bits = pageDepth(file, pageNumber);
+    bool pageGiven = false;
+    if (takeFlag(args, "--bits")) {
+        return usageError("load", "--bits is no option of load: a page is written at its own depth, in the smallest "
+                                  "exact form of the output format");
     }
+    if (!takePage(args, &pageNumber, &pageGiven, &problem)) return usageError("load", problem);
+    takeOption(args, "-o", &output, &problem);
+    if (!problem.empty()) return usageError("load", problem);
+    if (const std::string unknown = firstUnknownOption(args); !unknown.empty()) {
+        return usageError("load", "unknown option " + unknown);
+    }
+    if (args.size() != 1) return usageError("load", "takes one FILE");
+    if (output.empty()) return usageError("load", "needs -o OUT");
+    const bool toStandardOutput = pxhost::isStandardStream(output);
+    const pxhost::ImageFileKind kind = toStandardOutput ? pxhost::ImageFileKind::png : pxhost::imageFileKindOf(output);
+    if (kind == pxhost::ImageFileKind::unknown) return usageError("load", "writes .png, .pnm, .ppm, .pgm, .pbm or .bmp");
+
+    InputFile input;
+    if (openInput(args[0], ".tif", input) != 0) return 2;
+    if (!toStandardOutput && pxhost::sameFile(input.path, output)) {
+        return failure(output + ": is the input file; load never writes over its input");
+    }
+    int32_t pageCount = 0;
+    if (checkPage(input, pageNumber, &pageCount) != 0) return 2;
 
     pxhost::PageBitmap page;
-    pxhost::startPage(page, bits);
-    LoadBlock request{};
-    request.fileName = file.c_str();
-    request.bitmap = &page.bitmap;
-    request.rowCallback = pxhost::receiveRows;
-    request.userData = reinterpret_cast<uintptr_t>(&page);
-    request.pageNumber = pageNumber;
-    int32_t result = fltLoad(&request);
-    if (result == 1) result = pxhost::fixPageGeometry(page);
+    const int32_t result = pxhost::loadPage(input.path, pageNumber, page);
     if (page.tooLarge) {
-        std::fprintf(stderr, "pxtif: %s: a page of %d x %d pixels at %d bits is more than the host holds (%lld bytes)\n",
-                     file.c_str(), page.bitmap.width, page.bitmap.height, page.bitmap.bitsPerPixel,
-                     static_cast<long long>(pxhost::maxPageBytes));
-        return 2;
+        return failure(input.shown + ": a page of " + std::to_string(page.bitmap.width) + " x " +
+                       std::to_string(page.bitmap.height) + " pixels at " + std::to_string(page.bitmap.bitsPerPixel) +
+                       " bits is more than the host holds (" + std::to_string(pxhost::maxPageBytes) + " bytes)");
     }
-    if (result != 1) return reportResult(file, result);
-    pxhost::orientPage(page, pxhost::pageOrientation(file, pageNumber));
-    if (pxhost::writePageFile(page, output, kind, &problem) != 1) {
-        std::fprintf(stderr, "pxtif: %s: %s\n", output.c_str(), problem.c_str());
-        return 2;
+    if (result != 1) return tiffFailure(input.shown, input.path, pageNumber, result);
+    pxhost::SpooledFile spool;
+    if (toStandardOutput) {
+        if (const std::string spoolProblem = spool.create(".png"); !spoolProblem.empty()) return failure(spoolProblem);
+    }
+    const std::string target = toStandardOutput ? spool.path() : output;
+    if (pxhost::writePageFile(page, target, kind, &problem) != 1) return failure(output + ": " + problem);
+    if (toStandardOutput) {
+        if (const std::string copyProblem = spool.copyToStandardOutput(); !copyProblem.empty()) return failure(copyProblem);
     }
     return 0;
 }

@@ -1,46 +1,57 @@
 // pxtif: the reference host of the TIFF filter.
 #include <cstdio>
-#include <cstring>
+#include <string>
 
+#include "command_help.h"
 #include "commands.h"
-#include "result_codes.h"
+#include "reports.h"
+
+#ifndef PXTIF_VERSION
+#error "the build gives the version"
+#endif
 
 namespace {
 
-constexpr const char* usageText =
-    "usage:\n"
-    "  pxtif info FILE [--page N] [--json]\n"
-    "  pxtif pages FILE\n"
-    "  pxtif load FILE [--page N] [--bits B] -o OUT.png|.pnm|.ppm|.pgm|.pbm|.bmp\n"
-    "  pxtif save IN.png|.pnm|... -o OUT.tif [--compression none|lzw|mh|g3|g3-2d|g4] [--bits 1|4|8|16|24]\n"
-    "             [--append] [--page N] [--comment KIND=TEXT]... [--fill-lsb] [--no-subfile-type]\n"
-    "  pxtif comment FILE KIND [--page N]\n"
-    "KIND: artist copyright datetime description host make model document pagename software, or 0 to 9\n";
+using Runner = int (*)(const Arguments&);
+
+Runner runnerOf(const std::string& name) {
+    if (name == "info") return runInfo;
+    if (name == "pages") return runPages;
+    if (name == "comment") return runComment;
+    if (name == "load") return runLoad;
+    if (name == "save") return runSave;
+    if (name == "convert") return runConvert;
+    if (name == "split") return runSplit;
+    return nullptr;
+}
 
 }  // namespace
 
-int usageError(const std::string& problem) {
-    std::fprintf(stderr, "pxtif: %s\n%s", problem.c_str(), usageText);
-    return 2;
-}
-
-int reportResult(const std::string& what, int result) {
-    std::fprintf(stderr, "pxtif: %s: result %d: %s\n", what.c_str(), result, pxhost::resultMeaning(result));
-    return 2;
-}
-
 int main(int argc, char** argv) {
-    if (argc < 2) return usageError("no command given");
+    if (argc < 2) {
+        std::fputs("pxtif: no command given (see pxtif --help)\n", stderr);
+        return 2;
+    }
     const std::string command = argv[1];
     const Arguments args(argv + 2, argv + argc);
-    if (command == "info") return runInfo(args);
-    if (command == "pages") return runPages(args);
-    if (command == "comment") return runComment(args);
-    if (command == "load") return runLoad(args);
-    if (command == "save") return runSave(args);
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(usageText, stdout);
+    if (asksForHelp(command) || command == "help") {
+        const CommandHelp* about = args.empty() ? nullptr : findCommand(args[0]);
+        if (about != nullptr) printCommandHelp(*about);
+        else printOverview();
         return 0;
     }
-    return usageError("unknown command '" + command + "'");
+    if (command == "--version" || command == "-V") {
+        std::printf("pxtif %s\n", PXTIF_VERSION);
+        return 0;
+    }
+    const Runner runner = runnerOf(command);
+    const CommandHelp* about = findCommand(command);
+    if (runner == nullptr || about == nullptr) return failure("unknown command '" + command + "' (see pxtif --help)");
+    for (const std::string& arg : args) {
+        if (asksForHelp(arg)) {
+            printCommandHelp(*about);
+            return 0;
+        }
+    }
+    return runner(args);
 }

@@ -4,49 +4,64 @@
 #include <cstdio>
 
 #include "commands.h"
-#include "colour_summary.h"
 #include "comment_kinds.h"
+#include "failure_cause.h"
+#include "file_identity.h"
 #include "image_reader.h"
-#include "save_source.h"
+#include "page_load.h"
+#include "page_save.h"
+#include "tiff_probe.h"
+#include "input_file.h"
 #include "options.h"
-#include "pxtif/fax.h"
+#include "output_names.h"
 #include "pxtif/filter.h"
+#include "reports.h"
 
 namespace {
 
-bool formatCodeOf(const std::string& name, int32_t* formatCode) {
-    if (name == "none") *formatCode = 1;
-    else if (name == "lzw") *formatCode = saveFormatLzw;
-    else if (name == "mh") *formatCode = saveFormatModifiedHuffman;
-    else if (name == "g3") *formatCode = saveFormatGroup3OneD;
-    else if (name == "g3-2d") *formatCode = saveFormatGroup3TwoD;
-    else if (name == "g4") *formatCode = saveFormatGroup4;
-    else return false;
+// Texts are kept with their terminating zero, which their length counts, and one more zero: the
+// directory writer stores an odd length rounded up to even.
+struct CommentTexts {
+    std::array<std::string, commentKindCount> texts;
+    CommentTable table{};
+};
+
+bool collectComments(const std::vector<std::string>& given, CommentTexts& comments, std::string* problem) {
+    for (const std::string& comment : given) {
+        const size_t equals = comment.find('=');
+        const int32_t kind = equals == std::string::npos ? -1 : parseCommentKind(comment.substr(0, equals));
+        if (kind < 0) {
+            *problem = "--comment needs KIND=TEXT with a known KIND, not '" + comment + "'";
+            return false;
+        }
+        if (comments.table.text[kind] != nullptr) {
+            *problem = "--comment gives kind " + comment.substr(0, equals) + " twice";
+            return false;
+        }
+        std::string& text = comments.texts[static_cast<size_t>(kind)];
+        text = comment.substr(equals + 1) + '\0';
+        comments.table.text[kind] = text.c_str();
+        comments.table.length[kind] = static_cast<uint32_t>(text.size());
+    }
     return true;
 }
 
-bool isBilevelFormat(int32_t formatCode) {
-    return formatCode == saveFormatModifiedHuffman || formatCode == saveFormatGroup3OneD ||
-           formatCode == saveFormatGroup3TwoD || formatCode == saveFormatGroup4;
-}
-
-bool isFaxFormat(int32_t formatCode) {
-    return formatCode == saveFormatGroup3OneD || formatCode == saveFormatGroup3TwoD || formatCode == saveFormatGroup4;
-}
-
-// The smallest depth that stores the image exactly.
-int32_t exactDepth(const pxhost::HostImage& image) {
-    pxhost::ColourCounter counter;
-    pxhost::startCount(counter, 256);
-    std::vector<uint32_t> row(static_cast<size_t>(image.width));
-    for (int32_t y = 0; y < image.height; ++y) {
-        pxhost::imageColourRow(image, y, row.data());
-        pxhost::countColours(counter, row.data(), image.width);
+// A page is appended only to a TIFF file the filter can walk; anything else would be cut off or
+// replaced. 0, or 2 after reporting; *pageCount is the file's page count.
+int checkAppendTarget(const std::string& output, int32_t* pageCount) {
+    if (const std::string unreadable = pxhost::unreadableCause(output); !unreadable.empty()) {
+        return failure(output + ": cannot append to it: " + unreadable);
     }
-    const pxhost::ColourSummary summary = pxhost::finishCount(counter);
-    if (summary.blackAndWhite) return 1;
-    if (summary.tooMany) return 24;
-    return summary.colours.size() <= 16 ? 4 : 8;
+    const pxhost::TiffProbe probe = pxhost::probeTiff(output, 1);
+    if (probe.header != pxhost::TiffHeader::classic) {
+        return failure(output + ": cannot append to it: " + pxhost::tiffFailureCause(output, 1, 1));
+    }
+    *pageCount = pxhost::countPages(output);
+    if (*pageCount < 1) {
+        return failure(pxhost::failureLine(output + ": cannot append to it", pxhost::tiffFailureCause(output, 1, *pageCount),
+                                           *pageCount));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -54,88 +69,82 @@ int32_t exactDepth(const pxhost::HostImage& image) {
 int runSave(const Arguments& arguments) {
     Arguments args = arguments;
     std::string problem;
-    std::string output, compressionText, bitsText, pageText, dpiText;
+    std::string output, compressionText, bitsText, dpiText;
+    int32_t pageNumber = 1;
+    bool pageGiven = false;
     takeOption(args, "-o", &output, &problem);
     const bool hasCompression = takeOption(args, "--compression", &compressionText, &problem);
     const bool hasBits = takeOption(args, "--bits", &bitsText, &problem);
-    const bool hasPage = takeOption(args, "--page", &pageText, &problem);
     const bool hasDpi = takeOption(args, "--dpi", &dpiText, &problem);
     const std::vector<std::string> commentTexts = takeRepeatedOption(args, "--comment", &problem);
-    const bool append = takeFlag(args, "--append");
+    bool append = takeFlag(args, "--append");
     const bool fillLsb = takeFlag(args, "--fill-lsb");
     const bool noSubfileType = takeFlag(args, "--no-subfile-type");
-    if (!problem.empty()) return usageError(problem);
+    const bool force = takeFlag(args, "--force");
+    if (problem.empty()) takePage(args, &pageNumber, &pageGiven, &problem);
+    if (!problem.empty()) return usageError("save", problem);
     if (const std::string unknown = firstUnknownOption(args); !unknown.empty()) {
-        return usageError("save: unknown option " + unknown);
+        return usageError("save", "unknown option " + unknown);
     }
-    if (args.size() != 1) return usageError("save needs one input image");
-    if (output.empty()) return usageError("save needs -o OUT.tif");
+    if (args.size() != 1) return usageError("save", "takes one input image");
+    if (output.empty()) return usageError("save", "needs -o OUT.tif");
 
-    int32_t formatCode = 1;
-    if (hasCompression && !formatCodeOf(compressionText, &formatCode)) {
-        return usageError("--compression is none, lzw, mh, g3, g3-2d or g4");
+    pxhost::PageSaveSettings settings;
+    if (hasCompression && !pxhost::saveFormatOf(compressionText, &settings.formatCode)) {
+        return usageError("save", "--compression is none, lzw, mh, g3, g3-2d or g4, not '" + compressionText + "'");
     }
-    int32_t bits = 0;
-    if (hasBits && (!parseInt32(bitsText, &bits) || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24))) {
-        return usageError("--bits is 1, 4, 8, 16 or 24");
+    if (hasBits && (!parseInt32(bitsText, &settings.bits) || !pxhost::isSaveDepth(settings.bits))) {
+        return usageError("save", "--bits is 1, 4, 8, 16 or 24, not '" + bitsText + "'");
     }
-    int32_t pageNumber = 1;
-    if (hasPage && !parseInt32(pageText, &pageNumber)) return usageError("--page needs a number");
     int32_t dpi = 0;
-    if (hasDpi && (!parseInt32(dpiText, &dpi) || dpi <= 0)) return usageError("--dpi needs a positive number");
+    if (hasDpi && (!parseInt32(dpiText, &dpi) || dpi <= 0)) return usageError("save", "--dpi needs a positive number");
+    settings.dotsPerInch = static_cast<uint32_t>(dpi);
+    if (pageGiven && pageNumber < 1) return usageError("save", "--page counts from 1");
+    CommentTexts comments;
+    if (!collectComments(commentTexts, comments, &problem)) return usageError("save", problem);
+    settings.comments = &comments.table;
 
-    // Texts are kept with their terminating zero, which their length counts, and one more zero: the
-    // directory writer stores an odd length rounded up to even.
-    std::array<std::string, commentKindCount> texts;
-    CommentTable comments{};
-    for (const std::string& comment : commentTexts) {
-        const size_t equals = comment.find('=');
-        const int32_t kind = equals == std::string::npos ? -1 : parseCommentKind(comment.substr(0, equals));
-        if (kind < 0) return usageError("--comment needs KIND=TEXT with a known KIND: " + comment);
-        if (comments.text[kind] != nullptr) return usageError("--comment gives kind " + comment.substr(0, equals) + " twice");
-        texts[static_cast<size_t>(kind)] = comment.substr(equals + 1) + '\0';
-        comments.text[kind] = texts[static_cast<size_t>(kind)].c_str();
-        comments.length[kind] = static_cast<uint32_t>(texts[static_cast<size_t>(kind)].size());
+    const bool toStandardOutput = pxhost::isStandardStream(output);
+    if (pageNumber > 1) append = true;
+    if (toStandardOutput && append) return usageError("save", "cannot append to standard output");
+    if (!toStandardOutput && !force && !hasTiffExtension(output)) {
+        return usageError("save", "writes a TIFF file, and " + output + " does not end in .tif or .tiff (--force writes it all the same)");
     }
+    InputFile input;
+    if (openInput(args[0], ".img", input) != 0) return 2;
+    if (!toStandardOutput && pxhost::sameFile(input.path, output)) {
+        return failure(output + ": is the input file; save never writes over its input");
+    }
+    if (append && pxhost::fileExists(output)) {
+        int32_t pageCount = 0;
+        if (checkAppendTarget(output, &pageCount) != 0) return 2;
+        if (pageGiven && pageNumber != pageCount + 1) {
+            return failure(output + ": --page " + std::to_string(pageNumber) + " cannot be written: the file has " +
+                           pagesText(pageCount) + ", so the new page is page " + std::to_string(pageCount + 1));
+        }
+    } else if (pageGiven && pageNumber > 1) {
+        return failure(output + ": --page " + std::to_string(pageNumber) + " cannot be written: there is no such file, so the new page is page 1");
+    }
+    settings.append = append;
+    settings.saveOptions = (fillLsb ? saveOptionFillOrderReversed : 0) | (noSubfileType ? saveOptionNoSubfileType : 0);
 
-    const std::string& input = args[0];
     pxhost::HostImage image;
-    if (pxhost::readImageFile(input, &image, &problem) != 1) {
-        std::fprintf(stderr, "pxtif: %s\n", problem.c_str());
-        return 2;
+    if (pxhost::readImageFile(input.path, &image, &problem) != 1) {
+        if (!input.spool.path().empty()) problem.replace(0, input.path.size(), input.shown);
+        return failure(problem);
     }
-    // Saved pages name any width and height; only Group 3 and Group 4 rows have a limit.
-    if (isFaxFormat(formatCode) && image.width > faxLargestWidth) {
-        std::fprintf(stderr, "pxtif: %s: rows of %d pixels are wider than Group 3 and Group 4 rows can be (%d)\n",
-                     input.c_str(), image.width, faxLargestWidth);
-        return 2;
+    // A new file is written beside its name and renamed when complete; an appended page goes into
+    // the file itself, as the filter links it behind the last page.
+    pxhost::SpooledFile spool;
+    if (!append) {
+        const std::string spoolProblem = toStandardOutput ? spool.create(".tif") : spool.createBeside(output);
+        if (!spoolProblem.empty()) return failure(spoolProblem);
     }
-    if (!hasBits) bits = isBilevelFormat(formatCode) ? 1 : exactDepth(image);
-    uint32_t xResolution = 72;
-    uint32_t yResolution = 72;
-    if (hasDpi) {
-        xResolution = yResolution = static_cast<uint32_t>(dpi);
-    } else if (image.xResolution > 0 && image.yResolution > 0) {
-        xResolution = image.xResolution;
-        yResolution = image.yResolution;
-    }
-
-    pxhost::SaveSource source;
-    pxhost::describeSource(source, image, xResolution, yResolution);
-    SaveBlock request{};
-    request.fileName = output.c_str();
-    request.bitmap = &source.bitmap;
-    request.bitsPerPixel = bits;
-    request.formatCode = formatCode;
-    request.flags = append ? saveFlagAppend : 0;
-    request.userData = reinterpret_cast<uintptr_t>(&source);
-    request.saveOptions = (fillLsb ? saveOptionFillOrderReversed : 0) | (noSubfileType ? saveOptionNoSubfileType : 0);
-    request.pageNumber = pageNumber;
-    request.prepareCallback = pxhost::prepareSaveRows;
-    request.releaseCallback = pxhost::releaseSaveRows;
-    request.getRowCallback = pxhost::getSaveRow;
-    request.comments = &comments;
-    const int32_t result = fltSave(&request);
-    if (result != 1) return reportResult(output, result);
+    const std::string target = append ? output : spool.path();
+    const int32_t result = pxhost::saveImagePage(image, target, settings, &problem);
+    if (result == 0) return failure(input.shown + ": " + problem);
+    if (result != 1) return failure(pxhost::failureLine(output, "", result));
+    const std::string finished = toStandardOutput ? spool.copyToStandardOutput() : append ? "" : spool.moveInto(output);
+    if (!finished.empty()) return failure(output + ": " + finished);
     return 0;
 }

@@ -1,0 +1,25 @@
+// Loading one page of a TIFF file through fltLoad into the host's bitmap, at the page's own depth,
+// as a person sees it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host_bitmap.h"
+
+namespace pxhost {
+
+// The number of pages of a TIFF file (fltInfo asked for the last possible page), or the filter's
+// result when it cannot describe the file: 0 or a negative code; pxCannotOpen when the kernel does
+// not open it.
+int32_t countPages(const std::string& path);
+
+// fltInfo on one page, with the file opened through the kernel as the filter expects of its host:
+// the filter's result, or pxCannotOpen.
+int32_t describePage(const std::string& path, int32_t pageNumber, ImageInfo* info);
+
+// 1 when the page was delivered into `page`, in display order with its Orientation applied;
+// otherwise the filter's result, or pageTooLarge with page.tooLarge set.
+int32_t loadPage(const std::string& path, int32_t pageNumber, PageBitmap& page);
+
+}  // namespace pxhost

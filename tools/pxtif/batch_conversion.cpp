@@ -1,0 +1,289 @@
+#include "batch_conversion.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "failure_cause.h"
+#include "file_identity.h"
+#include "format_query.h"
+#include "image_reader.h"
+#include "page_image.h"
+#include "page_load.h"
+#include "result_codes.h"
+#include "spooled_file.h"
+#include "output_names.h"
+#include "progress_meter.h"
+#include "reports.h"
+
+namespace {
+
+// One input, as the first pass finds it.
+struct InputPlan {
+    bool tiff = false;
+    int32_t firstPage = 1;
+    int32_t lastPage = 0;
+    std::string output;   // folder mode
+    std::string failure;  // set when the input cannot be converted at all
+};
+
+// Pages of the single output file are written in input order: input i writes once every input
+// before it has finished. Decoding runs ahead on every thread; only saving waits for its turn.
+struct WritingTurn {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0;
+    bool anyPageWritten = false;
+
+    void waitFor(size_t input) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return next == input; });
+    }
+    void pass(size_t input) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (next == input) next = input + 1;
+        }
+        changed.notify_all();
+    }
+};
+
+struct Batch {
+    const BatchSettings& settings;
+    std::vector<InputPlan> plans;
+    std::atomic<size_t> nextInput{0};
+    std::atomic<int64_t> pagesWritten{0};
+    std::atomic<int64_t> failedFiles{0};
+    std::unique_ptr<ProgressMeter> meter;
+    WritingTurn turn;
+    pxhost::SpooledFile singleOutput;  // the one output file while it is written
+};
+
+void planInput(const BatchSettings& settings, const std::string& input, InputPlan& plan) {
+    int32_t format = 0;
+    if (const std::string unreadable = pxhost::unreadableCause(input); !unreadable.empty()) {
+        plan.failure = pxhost::failureLine(input, unreadable);
+        return;
+    }
+    plan.tiff = pxhost::queryFileFormat(input.c_str(), &format) == 1 && format == tiffFormatCode;
+    if (!plan.tiff) {
+        const std::string kind = pxhost::signatureKind(input);
+        if (kind != "a PNG image" && kind != "a PNM image") {
+            plan.failure = input + ": not a TIFF, PNG or PNM file" + (kind.empty() ? "" : " (it is " + kind + ")");
+            return;
+        }
+    }
+    int32_t count = 1;
+    if (plan.tiff) {
+        count = pxhost::countPages(input);
+        if (count < 1) {
+            plan.failure = pxhost::failureLine(input, pxhost::tiffFailureCause(input, 1, count), count);
+            return;
+        }
+    }
+    plan.firstPage = settings.pages.first;
+    plan.lastPage = settings.pages.last == 0 ? count : settings.pages.last;
+    if (plan.lastPage > count) {
+        plan.failure = noSuchPage(input, plan.lastPage, count);
+        return;
+    }
+    if (!settings.singleFile) {
+        plan.output = folderOutputOf(settings.output, input);
+        if (pxhost::sameFile(input, plan.output)) plan.failure = input + ": is its own output " + plan.output + "; convert never writes over its input";
+    }
+}
+
+// Reads page p of the input as an image: through fltLoad for TIFF, with the image readers otherwise.
+bool readPage(const std::string& input, const InputPlan& plan, int32_t p, pxhost::HostImage& image,
+              std::string* problem) {
+    if (!plan.tiff) {
+        if (pxhost::readImageFile(input, &image, problem) == 1) return true;
+        return false;
+    }
+    pxhost::PageBitmap page;
+    const int32_t result = pxhost::loadPage(input, p, page);
+    if (result != 1) {
+        const std::string where = input + ": page " + std::to_string(p);
+        *problem = page.tooLarge ? where + ": more than the host holds"
+                                 : pxhost::failureLine(where, pxhost::tiffFailureCause(input, p, result), result);
+        return false;
+    }
+    if (pxhost::imageOfPage(page, &image, problem) != 1) {
+        *problem = input + ": page " + std::to_string(p) + ": " + *problem;
+        return false;
+    }
+    return true;
+}
+
+// The compression and depth of one page: what was asked for, else Group 4 for black and white
+// and LZW for the rest, at the smallest exact depth.
+pxhost::PageSaveSettings pageSettings(const BatchSettings& settings, const pxhost::HostImage& image) {
+    pxhost::PageSaveSettings save;
+    save.bits = settings.bits;
+    save.formatCode = settings.formatCode;
+    if (save.formatCode == 0) {
+        if (save.bits == 0) save.bits = pxhost::exactDepth(image);
+        save.formatCode = save.bits == 1 ? saveFormatGroup4 : saveFormatLzw;
+    }
+    return save;
+}
+
+bool savePage(const pxhost::HostImage& image, const std::string& target, bool append, const BatchSettings& settings,
+              std::string* problem) {
+    pxhost::PageSaveSettings save = pageSettings(settings, image);
+    save.append = append;
+    const int32_t result = pxhost::saveImagePage(image, target, save, problem);
+    if (result == 1) return true;
+    if (result != 0) *problem = "result " + std::to_string(result) + ": " + pxhost::resultMeaning(result);
+    return false;
+}
+
+// Converts one input into its own file. The file is written under a temporary name and renamed
+// when every page is in, so that a failure leaves no part of it behind.
+void convertToOwnFile(Batch& batch, size_t index) {
+    const std::string& input = batch.settings.inputs[index];
+    const InputPlan& plan = batch.plans[index];
+    pxhost::SpooledFile part;
+    std::string problem = part.createBeside(plan.output);
+    for (int32_t p = plan.firstPage; problem.empty() && p <= plan.lastPage; ++p) {
+        pxhost::HostImage image;
+        if (!readPage(input, plan, p, image, &problem)) break;
+        if (!savePage(image, part.path(), p != plan.firstPage, batch.settings, &problem)) {
+            problem = plan.output + ": " + problem;
+            break;
+        }
+        batch.meter->pageDone();
+    }
+    if (problem.empty()) problem = part.moveInto(plan.output);
+    if (!problem.empty()) {
+        batch.meter->report("pxtif: " + problem);
+        ++batch.failedFiles;
+        return;
+    }
+    batch.pagesWritten += plan.lastPage - plan.firstPage + 1;
+}
+
+// Converts one input into the shared output file, in its turn.
+void convertIntoSingleFile(Batch& batch, size_t index) {
+    const std::string& input = batch.settings.inputs[index];
+    const InputPlan& plan = batch.plans[index];
+    std::string problem;
+    int32_t written = 0;
+    bool holdsTurn = false;
+    for (int32_t p = plan.firstPage; p <= plan.lastPage; ++p) {
+        pxhost::HostImage image;
+        if (!readPage(input, plan, p, image, &problem)) break;
+        if (!holdsTurn) {
+            batch.turn.waitFor(index);
+            holdsTurn = true;
+        }
+        if (!savePage(image, batch.singleOutput.path(), batch.turn.anyPageWritten, batch.settings, &problem)) {
+            problem = batch.settings.output + ": " + problem;
+            break;
+        }
+        batch.turn.anyPageWritten = true;
+        ++written;
+        batch.meter->pageDone();
+    }
+    if (!holdsTurn) batch.turn.waitFor(index);
+    batch.turn.pass(index);
+    batch.pagesWritten += written;
+    if (!problem.empty()) {
+        if (written > 0) problem += " (" + pagesText(written) + " of " + input + " were written before)";
+        batch.meter->report("pxtif: " + problem);
+        ++batch.failedFiles;
+    }
+}
+
+void worker(Batch& batch) {
+    for (;;) {
+        const size_t index = batch.nextInput.fetch_add(1);
+        if (index >= batch.plans.size()) return;
+        if (!batch.plans[index].failure.empty()) {
+            batch.meter->report("pxtif: " + batch.plans[index].failure);
+            ++batch.failedFiles;
+            if (batch.settings.singleFile) {
+                batch.turn.waitFor(index);
+                batch.turn.pass(index);
+            }
+            continue;
+        }
+        if (batch.settings.singleFile) convertIntoSingleFile(batch, index);
+        else convertToOwnFile(batch, index);
+    }
+}
+
+// Runs body(i) for every i below count on the given number of threads.
+template <typename Body>
+void onThreads(int threads, Body body) {
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(body);
+    for (std::thread& thread : pool) thread.join();
+}
+
+// Two inputs of the same name would go to the same file in folder mode: the later ones fail.
+void refuseSharedOutputs(const BatchSettings& settings, std::vector<InputPlan>& plans) {
+    std::map<std::string, size_t> firstWith;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (!plans[i].failure.empty()) continue;
+        const auto [at, fresh] = firstWith.emplace(plans[i].output, i);
+        if (!fresh) {
+            plans[i].failure = settings.inputs[i] + ": would be written to " + plans[i].output + ", as " +
+                               settings.inputs[at->second] + " is";
+        }
+    }
+}
+
+}  // namespace
+
+std::string folderOutputOf(const std::string& folder, const std::string& input) {
+    const std::string separator = !folder.empty() && folder.back() == '/' ? "" : "/";
+    return folder + separator + baseNameOf(input) + ".tif";
+}
+
+BatchOutcome runBatch(const BatchSettings& settings) {
+    Batch batch{settings, std::vector<InputPlan>(settings.inputs.size()), {}, {}, {}, {}, {}, {}};
+    const int threads = std::max(1, std::min<int>(settings.threads, static_cast<int>(settings.inputs.size())));
+
+    // First pass: what each input is and how many pages it gives, so that the bar knows the total.
+    std::atomic<size_t> next{0};
+    onThreads(threads, [&] {
+        for (size_t i; (i = next.fetch_add(1)) < batch.plans.size();) planInput(settings, settings.inputs[i], batch.plans[i]);
+    });
+    if (!settings.singleFile) refuseSharedOutputs(settings, batch.plans);
+    int64_t total = 0;
+    for (const InputPlan& plan : batch.plans) {
+        if (plan.failure.empty()) total += plan.lastPage - plan.firstPage + 1;
+    }
+
+    BatchOutcome outcome;
+    if (settings.singleFile) {
+        const std::string problem = settings.toStandardOutput ? batch.singleOutput.create(".tif")
+                                                              : batch.singleOutput.createBeside(settings.output);
+        if (!problem.empty()) {
+            failure(problem);
+            outcome.failedFiles = static_cast<int64_t>(settings.inputs.size());
+            return outcome;
+        }
+    }
+    batch.meter = std::make_unique<ProgressMeter>(total, settings.progress);
+    onThreads(threads, [&] { worker(batch); });
+    batch.meter->finish();
+
+    outcome.files = static_cast<int64_t>(settings.inputs.size());
+    outcome.failedFiles = batch.failedFiles;
+    outcome.pages = batch.pagesWritten;
+    outcome.seconds = batch.meter->secondsSoFar();
+    if (settings.singleFile && batch.turn.anyPageWritten) {
+        const std::string problem = settings.toStandardOutput ? batch.singleOutput.copyToStandardOutput()
+                                                              : batch.singleOutput.moveInto(settings.output);
+        if (!problem.empty()) {
+            failure(settings.output + ": " + problem);
+            outcome.failedFiles = outcome.files;
+        }
+    }
+    return outcome;
+}

@@ -1,0 +1,25 @@
+#include "reports.h"
+
+#include <cstdio>
+
+#include "failure_cause.h"
+
+int usageError(const std::string& command, const std::string& problem) {
+    std::fprintf(stderr, "pxtif: %s: %s (see pxtif %s --help)\n", command.c_str(), problem.c_str(), command.c_str());
+    return 2;
+}
+
+int failure(const std::string& line) {
+    std::fprintf(stderr, "pxtif: %s\n", line.c_str());
+    return 2;
+}
+
+int tiffFailure(const std::string& shown, const std::string& path, int32_t page, int32_t result) {
+    return failure(pxhost::failureLine(shown, pxhost::tiffFailureCause(path, page, result), result));
+}
+
+std::string pagesText(int32_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
+std::string noSuchPage(const std::string& path, int32_t page, int32_t pageCount) {
+    return path + ": there is no page " + std::to_string(page) + ": the file has " + pagesText(pageCount);
+}

@@ -1,0 +1,16 @@
+// How pxtif reports: every failure is one line on standard error, starting "pxtif: ".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// "pxtif: COMMAND: PROBLEM (see pxtif COMMAND --help)"; returns 2.
+int usageError(const std::string& command, const std::string& problem);
+// "pxtif: LINE"; returns 2.
+int failure(const std::string& line);
+// The filter refused page `page` of the file at `path`, shown as `shown`: its cause as the host sees
+// it, then the filter's result code and meaning. Returns 2.
+int tiffFailure(const std::string& shown, const std::string& path, int32_t page, int32_t result);
+// What a page number beyond the file says: "PATH: there is no page N: the file has C pages".
+std::string noSuchPage(const std::string& path, int32_t page, int32_t pageCount);
+std::string pagesText(int32_t count);

@@ -1,0 +1,82 @@
+// pxtif split: each page of a TIFF file into a file of its own, as TIFF (through fltSave) or PNG.
+#include <cstdio>
+
+#include "commands.h"
+#include "file_identity.h"
+#include "image_writer.h"
+#include "page_image.h"
+#include "page_load.h"
+#include "page_save.h"
+#include "result_codes.h"
+#include "input_file.h"
+#include "options.h"
+#include "reports.h"
+
+namespace {
+
+// PREFIX-N.EXT, with N padded to the width of the page count so that the names sort in page order.
+std::string pageFileName(const std::string& prefix, int32_t page, int32_t count, const char* extension) {
+    const std::string number = std::to_string(page);
+    const size_t width = std::to_string(count).size();
+    return prefix + "-" + std::string(width - number.size(), '0') + number + extension;
+}
+
+// Writes one page; "" or the cause.
+std::string writePage(const InputFile& input, int32_t p, const pxhost::PageBitmap& page, const std::string& name,
+                      bool png) {
+    std::string problem;
+    if (png) {
+        if (pxhost::writePageFile(page, name, pxhost::ImageFileKind::png, &problem) != 1) return name + ": " + problem;
+        return "";
+    }
+    pxhost::HostImage image;
+    if (pxhost::imageOfPage(page, &image, &problem) != 1) return input.shown + ": page " + std::to_string(p) + ": " + problem;
+    pxhost::PageSaveSettings settings;
+    settings.bits = pxhost::exactDepth(image);
+    settings.formatCode = settings.bits == 1 ? saveFormatGroup4 : saveFormatLzw;
+    pxhost::SpooledFile part;
+    if (std::string created = part.createBeside(name); !created.empty()) return created;
+    const int32_t saved = pxhost::saveImagePage(image, part.path(), settings, &problem);
+    if (saved == 0) return name + ": " + problem;
+    if (saved != 1) return name + ": result " + std::to_string(saved) + ": " + pxhost::resultMeaning(saved);
+    if (std::string moved = part.moveInto(name); !moved.empty()) return name + ": " + moved;
+    return "";
+}
+
+}  // namespace
+
+int runSplit(const Arguments& arguments) {
+    Arguments args = arguments;
+    std::string problem, prefix;
+    takeOption(args, "-o", &prefix, &problem);
+    const bool png = takeFlag(args, "--png");
+    if (!problem.empty()) return usageError("split", problem);
+    if (const std::string unknown = firstUnknownOption(args); !unknown.empty()) {
+        return usageError("split", "unknown option " + unknown);
+    }
+    if (args.size() != 1) return usageError("split", "takes one IN.tif");
+    if (prefix.empty() || pxhost::isStandardStream(prefix)) return usageError("split", "needs -o PREFIX");
+
+    InputFile input;
+    if (openInput(args[0], ".tif", input) != 0) return 2;
+    int32_t count = 0;
+    if (checkPage(input, 1, &count) != 0) return 2;
+    const char* extension = png ? ".png" : ".tif";
+    for (int32_t p = 1; p <= count; ++p) {
+        if (pxhost::sameFile(input.path, pageFileName(prefix, p, count, extension))) {
+            return failure(pageFileName(prefix, p, count, extension) + ": is the input file; split never writes over its input");
+        }
+    }
+    int status = 0;
+    for (int32_t p = 1; p <= count; ++p) {
+        const std::string name = pageFileName(prefix, p, count, extension);
+        pxhost::PageBitmap page;
+        const int32_t loaded = pxhost::loadPage(input.path, p, page);
+        if (loaded != 1) {
+            status = tiffFailure(input.shown + ": page " + std::to_string(p), input.path, p, loaded);
+            continue;
+        }
+        if (const std::string written = writePage(input, p, page, name, png); !written.empty()) status = failure(written);
+    }
+    return status;
+}
