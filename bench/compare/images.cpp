@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fax/fax_fixtures.h"
+#include "support/fax_fixtures.h"
 
 namespace compare {
 

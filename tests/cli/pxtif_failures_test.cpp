@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/cli_run.h"
+#include "support/cli_run.h"
 
 namespace {
 

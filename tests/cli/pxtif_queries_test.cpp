@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/cli_run.h"
+#include "support/cli_run.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "fax/fax_fixtures.h"
+#include "support/fax_fixtures.h"
 #include "pxtif/testing/kernel_testing.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // strips that the table leaves out.
 #include <gtest/gtest.h>
 
-#include "fax/fax_fixtures.h"
+#include "support/fax_fixtures.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "fax/fax_fixtures.h"
+#include "support/fax_fixtures.h"
 
 namespace {
 

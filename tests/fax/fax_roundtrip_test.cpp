@@ -2,7 +2,7 @@
 // that matters (a single pixel, part of a byte, whole bytes, fax widths, the largest width).
 #include <gtest/gtest.h>
 
-#include "fax/fax_fixtures.h"
+#include "support/fax_fixtures.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // read as colours in display order.
 #include <gtest/gtest.h>
 
-#include "host/host_fixtures.h"
+#include "support/host_fixtures.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // change what the host gets.
 #include <gtest/gtest.h>
 
-#include "host/host_fixtures.h"
+#include "support/host_fixtures.h"
 #include "colour_summary.h"
 #include "image_reader.h"
 

@@ -2,7 +2,7 @@
 // libpng for PNG and by hand for PNM and BMP.
 #include <gtest/gtest.h>
 
-#include "host/host_fixtures.h"
+#include "support/host_fixtures.h"
 #include "image_writer.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // Pillow's decoding of the same files as the reference.
 #include <gtest/gtest.h>
 
-#include "host/host_fixtures.h"
+#include "support/host_fixtures.h"
 #include "image_reader.h"
 
 namespace {

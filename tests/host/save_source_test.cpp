@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "colour_summary.h"
-#include "host/host_fixtures.h"
+#include "support/host_fixtures.h"
 #include "pxtif/testing/kernel_testing.h"
 
 namespace {

@@ -1,0 +1,199 @@
+#include "load/mh_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/stream_context.h"
+#include "load/mh_reader.h"
+#include "t4_run_lookup.h"
+#include "pxtif/testing/kernel_testing.h"
+#include "support/tiff_builder.h"
+
+using namespace pxtif;
+
+namespace {
+
+using pxtif::MhDecodeState;
+using pxcommon::mhCodeTables;
+
+// Writes bits most significant first.
+struct BitWriter {
+    std::vector<uint8_t> bytes;
+    int32_t bits = 0;
+    void put(uint32_t code, int32_t length) {
+        for (int32_t i = length - 1; i >= 0; --i) {
+            if (bits % 8 == 0) bytes.push_back(0);
+            if (code >> i & 1) bytes.back() |= uint8_t(0x80 >> (bits % 8));
+            ++bits;
+        }
+    }
+    void code(bool black, int32_t index) {
+        put(mhCodeTables.bits[black][size_t(index)], mhCodeTables.lengths[black][size_t(index)]);
+    }
+    // A run: make-up codes (largest first) and its terminating code.
+    void run(bool black, int32_t length) {
+        while (length >= 2560) { code(black, 103); length -= 2560; }
+        if (length >= 64) { code(black, 63 + length / 64); length %= 64; }
+        code(black, length);
+    }
+    void align() { bits = (bits + 7) / 8 * 8; }
+};
+
+class MhDecode : public testing::Test {
+protected:
+    void SetUp() override {
+        context_ = currentStreamContext();
+        ASSERT_NE(context_, nullptr);
+    }
+
+    // Decodes rowCount rows of width pixels from bytes held whole in memory.
+    int32_t decode(const std::vector<uint8_t>& bytes, int32_t width, int32_t rowCount) {
+        input_ = bytes;
+        state_.width = width;
+        state_.rowBytes = (width + 7) / 8;
+        rows_.assign(size_t(state_.rowBytes) * size_t(rowCount) + 8, 0xEE);
+        state_.rows = rows_.data();
+        pxtif::restartMhInput(&state_, input_.data());
+        context_->stripMode = 2;
+        context_->bytesLeft = int32_t(input_.size());
+        return pxtif::decodeMhRows(&state_, rowCount);
+    }
+    std::vector<uint8_t> row(int32_t r) const {
+        auto first = rows_.begin() + r * state_.rowBytes;
+        return {first, first + state_.rowBytes};
+    }
+
+    MhDecodeState state_;
+    ThreadStreamContext* context_ = nullptr;
+    std::vector<uint8_t> input_, rows_;
+};
+
+struct RowCase {
+    const char* name;
+    int32_t width;
+    std::vector<int32_t> runs;  // alternating white, black, ... from white
+    std::vector<uint8_t> expected;
+    bool fillOrder2 = false;  // the coded bytes are stored with their bits turned around
+};
+
+class MhRows : public MhDecode, public testing::WithParamInterface<RowCase> {};
+
+TEST_P(MhRows, DecodesRunsIntoBits) {
+    const RowCase& c = GetParam();
+    BitWriter writer;
+    for (size_t i = 0; i < c.runs.size(); ++i) writer.run(i % 2 == 1, c.runs[i]);
+    if (c.fillOrder2) {
+        for (uint8_t& byte : writer.bytes) {
+            uint8_t turned = 0;
+            for (int32_t bit = 0; bit < 8; ++bit) turned |= uint8_t((byte >> bit & 1) << (7 - bit));
+            byte = turned;
+        }
+    }
+    state_.reversedBits = c.fillOrder2;
+    ASSERT_EQ(decode(writer.bytes, c.width, 1), 1);
+    EXPECT_EQ(row(0), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MhRows,
+    testing::Values(RowCase{"AllWhiteWideRow", 100, {100}, std::vector<uint8_t>(13, 0)},
+                    RowCase{"BlackTenFromPixelThree", 16, {3, 10, 3}, {0x1F, 0xF8}},
+                    RowCase{"MakeUpThenZeroIsExact", 1728, {0, 1728}, std::vector<uint8_t>(216, 0xFF)},
+                    RowCase{"ExtendedMakeUpBlack", 2600, {10, 2590}, [] {
+                                std::vector<uint8_t> bytes(325, 0xFF);
+                                bytes[0] = 0x00;
+                                bytes[1] = 0x3F;
+                                return bytes;
+                            }()},
+                    RowCase{"OverlongRunEndsTheRow", 8, {2, 4, 9}, {0x3C}},
+                    RowCase{"FillOrderTwoIsReadLowBitFirst", 16, {3, 10, 3}, {0x1F, 0xF8}, true}),
+    [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
+
+TEST_F(MhDecode, RowsStartOnTheNextByteBoundary) {
+    BitWriter writer;
+    writer.run(false, 8);  // 10011: ends inside byte 0, the rest of it is skipped
+    writer.align();
+    writer.run(false, 2);  // 0111
+    writer.run(true, 2);   // 11
+    writer.run(false, 4);  // 1011
+    ASSERT_EQ(writer.bits % 8, 2);
+    writer.align();        // ends on a boundary after 16 bits: the next row starts at byte 3
+    writer.run(false, 0);
+    writer.run(true, 8);
+    ASSERT_EQ(decode(writer.bytes, 8, 3), 1);
+    EXPECT_EQ(row(0), std::vector<uint8_t>{0x00});
+    EXPECT_EQ(row(1), std::vector<uint8_t>{0x30});
+    EXPECT_EQ(row(2), std::vector<uint8_t>{0xFF});
+}
+
+TEST_F(MhDecode, UnmatchedPatternFailsAndCountsTheRowsBefore) {
+    BitWriter writer;
+    writer.run(false, 8);
+    writer.align();
+    writer.put(0x001, 12);  // an end-of-line code is no run code
+    EXPECT_EQ(decode(writer.bytes, 8, 2), 0);
+    EXPECT_EQ(state_.rowsDone, 1);
+}
+
+TEST_F(MhDecode, NeverReadsPastTheBytesGiven) {
+    // A row that needs more codes than the input holds runs into zero bits and fails.
+    BitWriter writer;
+    writer.run(false, 3);
+    EXPECT_EQ(decode(writer.bytes, 64, 1), 0);
+    EXPECT_TRUE(state_.inputEnded);
+    EXPECT_EQ(context_->bytesLeft, 0);
+}
+
+TEST_F(MhDecode, CodesStraddleBufferLoadsInStreamingMode) {
+    // Rows of 1000 pixels in alternating runs of 7, streamed through a file in loads of 3 bytes.
+    BitWriter writer;
+    for (int32_t r = 0; r < 4; ++r) {
+        for (int32_t i = 0; i < 1000 / 7; ++i) writer.run(i % 2 == 1, 7);
+        writer.run(false, 1000 % 7);
+        writer.align();
+    }
+    const std::string path = testsupport::tempDirectory() + "/mh_stream.bin";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(writer.bytes.data(), 1, writer.bytes.size(), file);
+    std::fclose(file);
+    const int32_t handle = krnOpen(path.c_str(), 0x8000, 0x100);
+    ASSERT_GE(handle, 0);
+    std::vector<uint8_t> buffer(3);
+    context_->fileHandle = handle;
+    context_->buffer = buffer.data();
+    context_->bufferSize = 3;
+    context_->stripMode = 1;
+    context_->bytesLeft = 0;
+    state_.width = 1000;
+    state_.rowBytes = 125;
+    rows_.assign(125 * 4 + 8, 0);
+    state_.rows = rows_.data();
+    pxtif::restartMhInput(&state_, buffer.data());
+    for (int32_t r = 0; r < 4; ++r) {
+        state_.rows = rows_.data() + r * 125;
+        ASSERT_EQ(pxtif::decodeMhRows(&state_, 1), 1) << r;
+    }
+    krnClose(handle);
+    std::vector<uint8_t> expected(125);
+    for (int32_t x = 0; x < 1000; ++x)
+        if ((x / 7) % 2 == 1 && x < 994) expected[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    for (int32_t r = 0; r < 4; ++r) EXPECT_EQ(row(r), expected) << r;
+}
+
+TEST(MhStreamBuffer, HalvesWhileTheAllocationFailsDownTo992) {
+    krnTestReset();
+    krnTestFailCall(KrnCall::alloc, 1, false);
+    int32_t size = 0;
+    uint8_t* block = pxtif::allocateMhStreamBuffer(&size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(size, 15872);
+    krnFree(block);
+    krnTestReset();
+    krnTestFailCall(KrnCall::alloc, 1, true);
+    EXPECT_EQ(pxtif::allocateMhStreamBuffer(&size), nullptr);
+    EXPECT_EQ(krnTestCallCount(KrnCall::alloc), 6);  // 31744, 15872, 7936, 3968, 1984, 992
+    krnTestReset();
+}
+
+}  // namespace
