@@ -142,7 +142,7 @@ protected:
     void SetUp() override {
         EndToEnd::SetUp();
         if (IsSkipped()) return;
-        if (!hosttest::filterLoads()) GTEST_SKIP() << "fltLoad of this tree does not load pages yet";
+        ASSERT_TRUE(hosttest::filterLoads()) << "fltLoad does not load a page of one pixel";
     }
 };
 
@@ -230,7 +230,7 @@ testsupport::Bytes thirtyTwoBitPage() {
 class PxtifLoadBuilt : public ::testing::TestWithParam<BuiltCase> {};
 
 TEST_P(PxtifLoadBuilt, ShowsThePageAsAPersonSeesIt) {
-    if (!hosttest::filterLoads()) GTEST_SKIP() << "fltLoad of this tree does not load pages yet";
+    ASSERT_TRUE(hosttest::filterLoads()) << "fltLoad does not load a page of one pixel";
     const BuiltCase& c = GetParam();
     const std::string tiff = testsupport::writeTempFile(std::string("built-") + c.name + ".tif", c.file());
     const std::string out = tiff + ".png";
@@ -305,7 +305,7 @@ protected:
     void SetUp() override {
         EndToEnd::SetUp();
         if (IsSkipped()) return;
-        if (!hosttest::filterSaves()) GTEST_SKIP() << "fltSave of this tree does not save pages yet";
+        ASSERT_TRUE(hosttest::filterSaves()) << "fltSave does not save a page of one pixel";
     }
 };
 

@@ -185,7 +185,7 @@ inline bool pillowAvailable() {
     return available;
 }
 
-// True when the filter in the tree loads pages; false while it still refuses every page.
+// True when fltLoad loads a page of one pixel; the end-to-end tests need it and fail without it.
 inline bool filterLoads() {
     static const bool loads = [] {
         testsupport::TiffBuilder tiff;
@@ -203,7 +203,7 @@ inline bool filterLoads() {
     return loads;
 }
 
-// True when the filter in the tree saves pages; false while it still refuses every page.
+// True when fltSave saves a page of one pixel; the end-to-end tests need it and fail without it.
 inline bool filterSaves() {
     static const bool saves = [] {
         const pxhost::HostImage image = makeImage(pxhost::ImageKind::grey, 1, 1, {0x80});

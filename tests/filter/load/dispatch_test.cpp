@@ -1,68 +1,48 @@
-// fltLoad hands Group 3, Group 4 and LZW pages to their loaders and returns what they return: the
-// same page given to the loader directly (after the same set-up) gives the same result and rows.
+// fltLoad hands Group 3, Group 4 and LZW pages to their loaders and returns what they return. The
+// same twelve bytes stored under each compression load as that compression's decoder makes of them
+// (a damaged fax strip leaves its rows white, the LZW stream gives its few bytes and then zeros),
+// never as the stored bytes themselves. The rows were recorded from the release before the load
+// pipeline was reorganised.
 #include <gtest/gtest.h>
 
-#include "kernel_guards.h"
-#include "load/fax_handover.h"
-#include "load/page_setup.h"
-#include "load/palette_setup.h"
-#include "load/strip_fit.h"
-#include "lzw/lzw_page_loader.h"
-#include "tiff/page_walk.h"
-#include "tiff/strip_tables.h"
-#include "support/load_files.h"
+#include <string>
+#include <vector>
 
-using namespace pxtif;
+#include "support/load_files.h"
 
 namespace {
 
 using testsupport::Bytes;
 using testsupport::TiffBuilder;
 
-struct Direct {
-    int32_t result;
-    loadtest::CollectedImage image;
+struct DispatchCase {
+    const char* name;
+    uint32_t compression;
+    std::vector<Bytes> rows;
 };
 
-Direct loadDirectly(const std::string& path) {
-    Direct direct{};
-    HostBitmap bitmap = loadtest::blankBitmap(8);
-    pxcommon::KrnFile file(path.c_str(), krnOpenForReading, krnModeRead);
-    TiffCursor cursor{};
-    TiffDirectory directory{};
-    int32_t page = 0;
-    EXPECT_EQ(walkToPage(file.handle(), &cursor, &directory, 1, 1, &page), WalkResult::described);
-    pxtif::PageGeometry geometry;
-    EXPECT_EQ(pxtif::adjustPageForLoad(&directory, &geometry), 1);
-    int32_t maxStripBytes = 0;
-    pxtif::fitStripTables(&directory, directory.fileSize, &maxStripBytes);
-    pxtif::setUpBitmap(&bitmap, directory);
-    EXPECT_EQ(pxtif::setUpPalette(file.handle(), cursor.byteOrder, &directory, &bitmap), 1);
-    pxtif::finishBitmapHeader(&bitmap, 8, directory.paletteColors);
-    const auto userData = reinterpret_cast<uintptr_t>(&direct.image);
-    if (directory.compression == 5) {
-        direct.result = lzwLoadPage(file.handle(), &bitmap, loadtest::collectRows, &directory, geometry.rowBytes,
-                                    maxStripBytes, userData);
-    } else {
-        LoadBlock request{path.c_str(), &bitmap, loadtest::collectRows, userData, {}, 1};
-        direct.result = loadFaxPage(&request, file.handle(), &directory, true);
-    }
-    releaseStripTables(&directory);
-    return direct;
+class LoadDispatch : public testing::TestWithParam<DispatchCase> {};
+
+TEST_P(LoadDispatch, CodedPagesGoToTheirDecoders) {
+    const DispatchCase& c = GetParam();
+    TiffBuilder builder;
+    builder.page().image(16, 4, c.compression == 5 ? 8 : 1, 1).shorts(259, {c.compression}).shorts(262, {0})
+        .strips({Bytes{0x80, 0x00, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00, 0x13, 0x37, 0x00}});
+    const loadtest::Loaded loaded = loadtest::loadBytes("dispatch.tif", builder.bytes());
+    EXPECT_EQ(loaded.result, pxOk);
+    EXPECT_EQ(loaded.image.rows, c.rows);
+    EXPECT_EQ(loaded.image.rowCounts, std::vector<int32_t>(4, 1));
 }
 
-TEST(LoadDispatch, FaxAndLzwPagesGoToTheirLoaders) {
-    for (uint32_t compression : {3u, 4u, 5u}) {
-        TiffBuilder builder;
-        // A few rows of plain data; what the loader makes of it is its own business.
-        builder.page().image(16, 4, compression == 5 ? 8 : 1, 1).shorts(259, {compression}).shorts(262, {0})
-            .strips({Bytes{0x80, 0x00, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00, 0x13, 0x37, 0x00}});
-        const std::string path = testsupport::writeTempFile("dispatch.tif", builder.bytes());
-        const loadtest::Loaded loaded = loadtest::loadFile(path);
-        const Direct direct = loadDirectly(path);
-        EXPECT_EQ(loaded.result, direct.result) << compression;
-        EXPECT_EQ(loaded.image.rows, direct.image.rows) << compression;
-    }
-}
+const Bytes whiteRow(2, 0x00);
+const Bytes zeros(16, 0x00);
+const Bytes lzwFirstRow = {0x00, 0x26, 0xDC, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Compressions, LoadDispatch,
+    testing::Values(DispatchCase{"GroupThree", 3, std::vector<Bytes>(4, whiteRow)},
+                    DispatchCase{"GroupFour", 4, std::vector<Bytes>(4, whiteRow)},
+                    DispatchCase{"Lzw", 5, {lzwFirstRow, zeros, zeros, zeros}}),
+    [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
