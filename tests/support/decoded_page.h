@@ -8,9 +8,9 @@
 #include "tiff/strip_tables.h"
 #include "support/tiff_test_files.h"
 
-using namespace pxtif;
-
 namespace tifftest {
+
+using namespace pxtif;
 
 struct DecodedPage {
     int32_t result = -99;

@@ -12,9 +12,9 @@
 #include "support/load_test_host.h"
 #include "support/lzw_test_streams.h"
 
-using namespace pxtif;
-
 namespace lzwtest {
+
+using namespace pxtif;
 
 using Rows = std::vector<Bytes>;
 

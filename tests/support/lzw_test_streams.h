@@ -14,9 +14,9 @@
 #include "pxtif/kernel.h"
 #include "support/tiff_builder.h"
 
-using namespace pxtif;
-
 namespace lzwtest {
+
+using namespace pxtif;
 
 using testsupport::Bytes;
 

@@ -3,6 +3,8 @@
 #include "support/lzw_test_streams.h"
 #include "pxtif/testing/kernel_testing.h"
 
+using namespace pxtif;
+
 namespace {
 
 using lzwtest::Bytes;

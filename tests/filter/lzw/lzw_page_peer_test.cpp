@@ -7,6 +7,8 @@
 
 #include "support/lzw_page_fixture.h"
 
+using namespace pxtif;
+
 namespace {
 
 using lzwtest::Bytes;

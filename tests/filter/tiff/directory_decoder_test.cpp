@@ -4,6 +4,8 @@
 
 #include "support/decoded_page.h"
 
+using namespace pxtif;
+
 namespace {
 
 using tifftest::Bytes;
