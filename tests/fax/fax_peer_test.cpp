@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "support/fax_fixtures.h"
+#include "support/libtiff_rows.h"
 
 namespace {
 
@@ -49,16 +50,11 @@ LibtiffPage readWithLibtiff(const std::string& path) {
         result.counts.push_back(uint32_t(counts[s]));
     }
     result.pixels = Page(int32_t(result.width), int32_t(result.height));
-    result.readWhole = true;
-    std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif)) + 8);
-    for (uint32_t y = 0; y < result.height; ++y) {
-        if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
-            result.readWhole = false;
-            break;
-        }
-        std::memcpy(result.pixels.row(int32_t(y)), line.data(), size_t(result.pixels.rowBytes()));
-        result.rowsRead = int32_t(y) + 1;
+    const testsupport::LibtiffRows rows = testsupport::libtiffScanlines(tif, result.height, 0, &result.readWhole);
+    for (size_t y = 0; y < rows.size(); ++y) {
+        std::memcpy(result.pixels.row(int32_t(y)), rows[y].data(), std::min(rows[y].size(), size_t(result.pixels.rowBytes())));
     }
+    result.rowsRead = int32_t(rows.size());
     TIFFClose(tif);
     return result;
 }

@@ -14,6 +14,7 @@
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
+#include "support/libtiff_rows.h"
 
 namespace {
 
@@ -105,10 +106,12 @@ bool libtiffSamples(TIFF* tif, const PageKind& k, Rows* out) {
     const uint16_t planes = k.planar == PLANARCONFIG_SEPARATE ? k.samples : 1;
     const size_t stride = planes > 1 ? k.samples : 1;  // planar pages are 8-bit samples here
     if (!k.tiled) {
-        std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)));
         for (uint16_t plane = 0; plane < planes; ++plane) {
+            bool whole = false;
+            const testsupport::LibtiffRows lines = testsupport::libtiffScanlines(tif, k.height, plane, &whole);
+            if (!whole) return false;
             for (uint32_t y = 0; y < k.height; ++y) {
-                if (TIFFReadScanline(tif, line.data(), y, plane) != 1) return false;
+                const std::vector<uint8_t>& line = lines[y];
                 if (planes == 1) {
                     std::copy(line.begin(), line.begin() + static_cast<long>(rowBytes), rows[y].begin());
                 } else {

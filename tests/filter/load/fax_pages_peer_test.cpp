@@ -10,6 +10,7 @@
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
+#include "support/libtiff_rows.h"
 
 namespace {
 
@@ -85,11 +86,10 @@ std::string writeFaxPage(const FaxCase& c, const Rows& rows) {
 }
 
 Rows libtiffRows(const std::string& path) {
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    EXPECT_NE(tif, nullptr);
-    Rows rows(pageHeight, std::vector<uint8_t>(static_cast<size_t>(TIFFScanlineSize(tif))));
-    for (uint32_t y = 0; y < pageHeight; ++y) EXPECT_EQ(TIFFReadScanline(tif, rows[y].data(), y, 0), 1);
-    TIFFClose(tif);
+    bool whole = false;
+    Rows rows = testsupport::libtiffScanlines(path, &whole);
+    EXPECT_TRUE(whole) << "libtiff does not read every row of " << path;
+    EXPECT_EQ(rows.size(), size_t{pageHeight});
     return rows;
 }
 

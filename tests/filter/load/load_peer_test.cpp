@@ -9,6 +9,7 @@
 
 #include "support/load_files.h"
 #include "pxtif/testing/kernel_testing.h"
+#include "support/libtiff_rows.h"
 
 namespace {
 
@@ -132,16 +133,19 @@ Rows peerRows(const PeerCase& c) {
                                     &rows[ty + y][(tx + x) * pixelBytes]);
             }
     } else {
-        std::vector<uint8_t> line(TIFFScanlineSize(tif));
-        for (uint16_t plane = 0; plane < (c.planar ? c.samples : 1); ++plane)
-            for (uint32_t y = 0; y < c.height; ++y) {
-                TIFFReadScanline(tif, line.data(), y, plane);
+        for (uint16_t plane = 0; plane < (c.planar ? c.samples : 1); ++plane) {
+            bool whole = false;
+            const testsupport::LibtiffRows lines = testsupport::libtiffScanlines(tif, c.height, plane, &whole);
+            EXPECT_TRUE(whole) << "plane " << plane;
+            for (uint32_t y = 0; y < lines.size(); ++y) {
+                const std::vector<uint8_t>& line = lines[y];
                 if (!c.planar) {
                     std::copy_n(line.begin(), rowBytes, rows[y].begin());
                 } else {
                     for (uint32_t x = 0; x < c.width; ++x) rows[y][size_t(x) * c.samples + plane] = line[x];
                 }
             }
+        }
     }
     TIFFClose(tif);
     for (auto& row : rows) {

@@ -11,6 +11,7 @@
 
 #include "support/load_files.h"
 #include "pxtif/testing/kernel_testing.h"
+#include "support/libtiff_rows.h"
 
 namespace {
 
@@ -95,11 +96,10 @@ Rows libtiffRows(const FormCase& c) {
                                     &rows[ty + y][(tx + x) * pixelBytes]);
             }
     } else {
-        std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)));
-        for (uint32_t y = 0; y < c.height; ++y) {
-            EXPECT_EQ(TIFFReadScanline(tif, line.data(), y, 0), 1);
-            std::copy_n(line.begin(), rowBytes, rows[y].begin());
-        }
+        bool whole = false;
+        const testsupport::LibtiffRows lines = testsupport::libtiffScanlines(tif, c.height, 0, &whole);
+        EXPECT_TRUE(whole);
+        for (size_t y = 0; y < lines.size(); ++y) std::copy_n(lines[y].begin(), rowBytes, rows[y].begin());
     }
     TIFFClose(tif);
     return rows;

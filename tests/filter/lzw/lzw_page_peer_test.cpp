@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "support/lzw_page_fixture.h"
+#include "support/libtiff_rows.h"
 
 using namespace pxtif;
 
@@ -89,10 +90,12 @@ PeerPage readWithLibtiff(const std::string& path) {
             }
         }
     } else {
-        Bytes line(size_t(TIFFScanlineSize(tif)));
         for (uint32_t k = 0; k < planes; ++k) {
-            for (uint32_t y = 0; y < height; ++y) {
-                EXPECT_EQ(TIFFReadScanline(tif, line.data(), y, uint16_t(k)), 1);
+            bool whole = false;
+            const testsupport::LibtiffRows lines = testsupport::libtiffScanlines(tif, height, uint16_t(k), &whole);
+            EXPECT_TRUE(whole) << "plane " << k;
+            for (size_t y = 0; y < lines.size(); ++y) {
+                const Bytes& line = lines[y];
                 for (size_t i = 0; i < line.size() && i * step + k < rowBytes; ++i) page.expected[y][i * step + k] = line[i];
             }
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/save_files.h"
+#include "support/libtiff_rows.h"
 
 namespace {
 
@@ -44,11 +45,9 @@ std::string tiffinfoComplaints(const std::string& path) {
 Rows libtiffRows(TIFF* tif) {
     uint32_t height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    Rows rows(height, std::vector<uint8_t>(static_cast<size_t>(TIFFScanlineSize(tif))));
-    for (uint32_t y = 0; y < height; ++y) {
-        if (TIFFReadScanline(tif, rows[y].data(), y, 0) != 1) return {};
-    }
-    return rows;
+    bool whole = false;
+    Rows rows = testsupport::libtiffScanlines(tif, height, 0, &whole);
+    return whole ? rows : Rows{};
 }
 
 // What libtiff should read for the host's rows: bilevel pages coded as runs are stored white-is-
