@@ -49,7 +49,7 @@ struct BandHandover {
 };
 
 // Chooses the layout from the bitmap and the directory (rowsPerStrip, tileWidth) and, in the
-// tileLayout, allocates bandBuffer. 1 on success; -1 when bandBuffer cannot be had; -9 for a
+// tileLayout, allocates bandBuffer. pxOk on success; pxNoMemory when bandBuffer cannot be had; pxBadHeader for a
 // tileLayout whose tiles have no width or no rows (rowsPerStrip or tileWidth not above 0), which
 // could not be placed.
 int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallback rowCallback,

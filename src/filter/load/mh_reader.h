@@ -18,8 +18,8 @@ uint8_t* allocateMhStreamBuffer(int32_t* size);
 // Decodes every row of the page and hands it over. A page of several strips is read strip by
 // strip; a page of one strip streams through a buffer of at most mhStreamBufferSize bytes. Rows
 // that do not decode are handed over white (a strip as far as it decoded), so that every later row
-// keeps its place; when the file ends, the remaining rows are white. 1, the host's stop value, -1
-// (no memory) or -9 (tiles without geometry).
+// keeps its place; when the file ends, the remaining rows are white. pxOk, the host's stop value,
+// pxNoMemory or pxBadHeader (tiles without geometry).
 int32_t readMhPage(const PageLoad& page);
 
 }  // namespace pxtif

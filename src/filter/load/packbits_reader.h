@@ -8,9 +8,9 @@
 namespace pxtif {
 
 // Decodes every row of the page from the file in packBufferSize blocks and hands it over; 12-bit
-// rows are reduced to 8 bits and CMYK rows turned into RGB like uncompressed ones. 1, the host's
-// stop value, -1 (no memory), -9 (tiles without geometry) or -15 (planar pages, whose planes would
-// each need a stream of their own).
+// rows are reduced to 8 bits and CMYK rows turned into RGB like uncompressed ones. pxOk, the host's
+// stop value, pxNoMemory, pxBadHeader (tiles without geometry) or pxUnsupportedCompression (planar
+// pages, whose planes would each need a stream of their own).
 int32_t readPackBitsPage(const PageLoad& page);
 
 }  // namespace pxtif

@@ -13,7 +13,7 @@ namespace pxtif {
 // up: -29 for signed or floating-point samples; -31 for a colour space the filter does not convert
 // (PhotometricInterpretation above 5, or separated inks other than four 8-bit samples); -30 for
 // samples per pixel that make no host pixel (grey with alpha, RGB of 4-bit samples, more than four
-// samples); -27 for colour samples deeper than 8 bits and palette indices deeper than 8 bits.
+// samples); pxUnsupportedDepth for colour samples deeper than 8 bits and palette indices deeper than 8 bits.
 int32_t checkPageSamples(const TiffDirectory& directory);
 
 }  // namespace pxtif

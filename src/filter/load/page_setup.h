@@ -17,8 +17,8 @@ struct PageGeometry {
 // Adjusts the directory for loading (4- and 8-bit pages without a colour map in another colour
 // space are read as grey; 12-bit pages, and grey pages of 16, 24 or 32 bits, as 8-bit, the latter
 // through their rowForm) and computes the row size from tileWidth and the
-// depth. 1 on success; -27 for a depth that has no row layout (only 1, 4, 8, 12, 16, 24 and 32
-// bits per pixel have one); -9 for a page without a positive width, height or tile width.
+// depth. pxOk on success; pxUnsupportedDepth for a depth that has no row layout (only 1, 4, 8, 12, 16, 24 and 32
+// bits per pixel have one); pxBadHeader for a page without a positive width, height or tile width.
 int32_t adjustPageForLoad(TiffDirectory* directory, PageGeometry* geometry);
 
 // Bitmap set-up: krnInitBitmap with the page's geometry (unless the host set keepGeometry), then the

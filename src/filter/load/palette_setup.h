@@ -10,9 +10,9 @@
 namespace pxtif {
 
 // Fills bitmap->palette and its flags from the page. A colour map of more than 256 colours gives
-// its first 256. Sets directory->paletteColors for a made-up ramp. 1 on success; for a colour map:
-// -4 when its offset cannot be sought, -1 without memory for it, -7 when the file does not hold it
-// whole.
+// its first 256. Sets directory->paletteColors for a made-up ramp. pxOk on success; for a colour
+// map: pxSeekFailed when its offset cannot be sought, pxNoMemory without memory for it,
+// pxShortRead when the file does not hold it whole.
 int32_t setUpPalette(int32_t handle, char byteOrder, TiffDirectory* directory, HostBitmap* bitmap);
 
 }  // namespace pxtif

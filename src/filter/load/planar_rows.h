@@ -16,8 +16,8 @@ struct PlanarRows {
     int32_t rowsPerChunk = 0;    // rows of one strip (the page's height for a page of one strip a plane)
 };
 
-// Planes of 8-bit samples can be read; 1 on success, -15 for samples of another size (which no
-// reader interleaves), -9 for a page with fewer strips than planes.
+// Planes of 8-bit samples can be read; pxOk on success, pxUnsupportedCompression for samples of another size (which no
+// reader interleaves), pxBadHeader for a page with fewer strips than planes.
 int32_t planPlanarRows(const TiffDirectory& directory, PlanarRows* planar);
 
 // Reads the row that slot (band, column, rowInBand) of the hand-over stands for, one plane row after

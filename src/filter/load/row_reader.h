@@ -11,7 +11,7 @@
 namespace pxtif {
 
 // Begins the hand-over and obtains the row buffer (rowBufferSize bytes, zeroed so that rows the data
-// does not fill show zeros, never what the heap held). 1, or the hand-over's or -1's code.
+// does not fill show zeros, never what the heap held). pxOk, or the hand-over's result or pxNoMemory.
 int32_t beginRowReader(const PageLoad& page, BandHandover* handover, pxcommon::KrnBlock* rowBuffer, int32_t* rowSize);
 
 // Moves the file to a strip; an offset that cannot be sought moves it to the end, so that the

@@ -34,7 +34,7 @@ struct StripInput {
 
 // Sets up the input on the page's strips from where the file stands (the caller has sought the
 // strip of a one-strip page). The block never holds more than stripInputBytes, nor more than the
-// page's strips (its one strip) hold. 1 or -1.
+// page's strips (its one strip) hold. pxOk or pxNoMemory.
 int32_t startStripInput(const PageLoad& page, StripInput* input);
 
 // Fills target with byteCount bytes of strip data, as far as the data reaches. The reads come

@@ -56,8 +56,8 @@ struct LzwDecoder {
 // Sets the decoder up for the strip whose first lzwBytes->codeBytes bytes are in codeBuffer. A null
 // *decoder gets a new record from krnAlloc. stripBytesLeft: bytes of the strip still in the file
 // behind the loaded ones; resumeOffset: where they begin, so that refills seek there first (several
-// strips may then be decoded side by side), or -1 to read on wherever the file stands. Returns 1,
-// or -1 when no memory is left.
+// strips may then be decoded side by side), or -1 to read on wherever the file stands. Returns pxOk,
+// or pxNoMemory when no memory is left.
 int32_t lzwDecodeInit(LzwCodeBuffer* lzwBytes, LzwDecoder** decoder,
                       uint32_t stripBytesLeft = lzwUnboundedStrip, int32_t resumeOffset = -1);
 

@@ -31,18 +31,18 @@ struct LzwEncoder {
 };
 
 // Resets the encoder (a null *encoder gets a new record from krnAlloc) for a new stream into the
-// codeBuffer of codeBufferLength bytes. Returns 1, or -1 when no memory is left or the
+// codeBuffer of codeBufferLength bytes. Returns pxOk, or pxNoMemory when no memory is left or the
 // buffer cannot hold a code.
 int32_t lzwEncodeInit(LzwCodeBuffer* lzwBytes, LzwEncoder** encoder);
 
-// Codes count bytes; the stream runs on from call to call. Returns 1, or -5 when a write came short.
+// Codes count bytes; the stream runs on from call to call. Returns pxOk, or pxShortWrite when a write came short.
 int32_t lzwEncode(LzwCodeBuffer* lzwBytes, const uint8_t* bytes, int32_t count, LzwEncoder* encoder);
 
-// Puts out the last string and the end code and writes what is left. Returns 1, or -5.
+// Puts out the last string and the end code and writes what is left. Returns pxOk, or pxShortWrite.
 int32_t lzwEncodeFinish(LzwCodeBuffer* lzwBytes, LzwEncoder* encoder);
 
 // Packs one code of codeWidth bits, writing the buffer's whole bytes to the file first when the code
-// would not fit. Returns 1, or -5 when that write came short.
+// would not fit. Returns pxOk, or pxShortWrite when that write came short.
 int32_t lzwPutCode(LzwCodeBuffer* lzwBytes, uint32_t code, LzwEncoder* encoder);
 
 // Empties the string table and starts the ratio bookkeeping again.

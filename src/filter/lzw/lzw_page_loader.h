@@ -12,8 +12,9 @@ namespace pxtif {
 // asks. rowBytes: bytes of one decoded row of a strip or tile (two per pixel for a 12-bit page, whose
 // rows are delivered reduced to 8 bits); maxStripBytes: the largest strip byte count. Rows that no
 // strip or tile of the table holds, or that lie past the end of a strip's data, come as zeros.
-// Result: 1, the host's stop value, -1 (no memory), -9 (tiles without rows or width), -15 (planar
-// samples other than 8 bits in at most four planes), -27 (no row size).
+// Result: pxOk, the host's stop value, pxNoMemory, pxBadHeader (tiles without rows or width),
+// pxUnsupportedCompression (planar samples other than 8 bits in at most four planes),
+// pxUnsupportedDepth (no row size).
 int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallback, TiffDirectory* directory,
                     int32_t rowBytes, int32_t maxStripBytes, uintptr_t userData);
 

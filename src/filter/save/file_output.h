@@ -6,14 +6,14 @@
 
 namespace pxtif {
 
-// 1 when all count bytes were written at the current position, -5 when the write came short.
+// pxOk when all count bytes were written at the current position, pxShortWrite when the write came short.
 int32_t writeAll(int32_t handle, const void* bytes, int32_t count);
 
-// The count 32-bit values, in byteOrder. 1 or -5.
+// The count 32-bit values, in byteOrder. pxOk or pxShortWrite.
 int32_t writeU32Values(int32_t handle, const uint32_t* values, int32_t count, char byteOrder);
 
 // The offsets of count strips stored back to back from firstOffset, strip i holding byteCounts[i]
-// bytes: firstOffset, firstOffset + byteCounts[0], ... in byteOrder. 1 or -5.
+// bytes: firstOffset, firstOffset + byteCounts[0], ... in byteOrder. pxOk or pxShortWrite.
 int32_t writeStripOffsets(int32_t handle, uint32_t firstOffset, const uint32_t* byteCounts, int32_t count,
                           char byteOrder);
 

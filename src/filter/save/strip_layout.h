@@ -14,7 +14,7 @@ struct StripLayout {
 };
 
 // Uncompressed pages: strips of about 8 KB, or one row per strip when the whole page would fit in
-// one such strip. LZW pages: one strip. Returns 1, or -28 when the rows cannot be formed (a width or
+// one such strip. LZW pages: one strip. Returns pxOk, or pxBadDimensions when the rows cannot be formed (a width or
 // height of 0 or below) or the page would not fit in a file.
 int32_t layoutRowStrips(int32_t bitsPerPixel, int32_t width, int32_t height, bool lzw, StripLayout* layout);
 

@@ -9,8 +9,9 @@ namespace pxtif {
 // when it is 0) and rewrites its strip tables for stripCount strips of the given byte counts, in the
 // file's byte order: with one strip, the StripByteCounts entry itself; with more, the byte-count
 // array and the offset array, the strips lying back to back behind both arrays. The file position
-// is left inside the directory. 1 on success; -4 when a seek fails or an offset cannot be named; -5
-// on a short write; -7 when the header or the directory cannot be read.
+// is left inside the directory. pxOk on success; pxSeekFailed when a seek fails or an offset
+// cannot be named; pxShortWrite on a short write; pxShortRead when the header or the directory
+// cannot be read.
 int32_t patchStripTables(int32_t handle, const uint32_t* stripByteCounts, int32_t stripCount,
                          int32_t directoryPosition);
 
