@@ -10,7 +10,4 @@ namespace pxfax {
 
 void faxRenderRow(const FaxChanges& changes, int32_t width, uint8_t* row);
 
-// Sets the bits of pixels [start, end) of row.
-void faxSetBits(uint8_t* row, int32_t start, int32_t end);
-
 }  // namespace pxfax

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bit_reversal.h"
+#include "bit_runs.h"
 #include "frame/stream_context.h"
 #include "t4_run_lookup.h"
 #include "pxtif/kernel.h"
@@ -51,21 +52,6 @@ inline void fillWindow(BitInput* in) {
     }
 }
 
-// Sets count bits to 1 from bit offset (0 = most significant) of *byte on.
-inline void drawBlack(uint8_t* byte, int32_t offset, int32_t count) {
-    if (offset > 0) {
-        const int32_t inFirst = count < 8 - offset ? count : 8 - offset;
-        *byte |= static_cast<uint8_t>((0xFF >> offset) & (0xFF << (8 - offset - inFirst)));
-        count -= inFirst;
-        ++byte;
-    }
-    const int32_t whole = count / 8;
-    std::memset(byte, 0xFF, static_cast<size_t>(whole));
-    byte += whole;
-    count -= whole * 8;
-    if (count > 0) *byte |= static_cast<uint8_t>(0xFF << (8 - count));
-}
-
 }  // namespace
 
 int32_t decodeMhRows(MhDecodeState* state, int32_t rowCount) {
@@ -103,7 +89,9 @@ int32_t decodeMhRows(MhDecodeState* state, int32_t rowCount) {
             }
             runLength += index;
             if (position + runLength > width) break;  // the run would overrun the row
-            if (black) drawBlack(row + position / 8, static_cast<int32_t>(position % 8), static_cast<int32_t>(runLength));
+            if (black) {
+                pxcommon::setBitRun(row, static_cast<int32_t>(position), static_cast<int32_t>(position + runLength));
+            }
             position += runLength;
             runLength = 0;
             black = !black;
