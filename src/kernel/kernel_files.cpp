@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "kernel/fault_plan.h"
+#include "kernel/memory_files.h"
 
 using pxkrn::callFails;
 using pxkrn::transferLimit;
@@ -35,6 +36,7 @@ mode_t permissionsFor(int32_t mode) {
 }  // namespace
 
 int32_t krnOpen(const char* fileName, int32_t flags, int32_t mode) {
+    if (int32_t memory; pxkrn::memoryOpen(fileName, flags, &memory)) return memory;
     if (callFails(KrnCall::open) || fileName == nullptr) return -1;
     // Truncation waits until the size check has passed, so that a file too large to serve is never
     // emptied on the way to refusing it.
@@ -62,11 +64,13 @@ int32_t krnOpen(const char* fileName, int32_t flags, int32_t mode) {
 }
 
 int32_t krnClose(int32_t handle) {
+    if (pxkrn::isMemoryHandle(handle)) return pxkrn::memoryClose(handle);
     if (handle < 0 || !pxkrn::noteHandleClosed(handle)) return -1;
     return ::close(handle) == 0 ? 0 : -1;
 }
 
 int32_t krnRead(int32_t handle, void* buffer, int32_t count) {
+    if (pxkrn::isMemoryHandle(handle)) return pxkrn::memoryRead(handle, buffer, count);
     if (callFails(KrnCall::read)) return -1;
     if (handle < 0 || count < 0 || (buffer == nullptr && count > 0)) return -1;
     int32_t want = transferLimit(KrnCall::read, count);
@@ -83,6 +87,7 @@ int32_t krnRead(int32_t handle, void* buffer, int32_t count) {
 }
 
 int32_t krnWrite(int32_t handle, const void* buffer, int32_t count) {
+    if (pxkrn::isMemoryHandle(handle)) return pxkrn::memoryWrite(handle, buffer, count);
     if (callFails(KrnCall::write)) return -1;
     if (handle < 0 || count < 0 || (buffer == nullptr && count > 0)) return -1;
     // A write must not push the file beyond what a signed 32-bit offset can name.
@@ -101,6 +106,7 @@ int32_t krnWrite(int32_t handle, const void* buffer, int32_t count) {
 }
 
 int32_t krnSeek(int32_t handle, int32_t offset, int32_t origin) {
+    if (pxkrn::isMemoryHandle(handle)) return pxkrn::memorySeek(handle, offset, origin);
     if (callFails(KrnCall::seek)) return -1;
     if (handle < 0) return -1;
     int whence;

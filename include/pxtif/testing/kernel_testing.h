@@ -31,3 +31,13 @@ struct KrnAccount {
 PXTIF_KERNEL_API KrnAccount krnTestAccount();
 // Starts a new peak: peakBytes becomes the bytes held now.
 PXTIF_KERNEL_API void krnTestResetPeak();
+
+// Memory files: from this call on, krnOpen of exactly this name opens these bytes (a copy; an
+// earlier memory file of the name is replaced) instead of a file on disk, and krnRead, krnWrite,
+// krnSeek and krnClose serve the handle as they serve a file, under the same fault plan and account.
+// Writes grow the file; a truncating open empties it.
+PXTIF_KERNEL_API void krnTestMemoryFile(const char* name, const void* bytes, int32_t size);
+// The memory file's size, or -1 when there is none of that name; copies up to size bytes into buffer.
+PXTIF_KERNEL_API int32_t krnTestMemoryFileBytes(const char* name, void* buffer, int32_t size);
+// Forgets the memory file; handles still open on it fail every call but krnClose.
+PXTIF_KERNEL_API void krnTestDropMemoryFile(const char* name);
