@@ -178,7 +178,21 @@ void saveAndReadBack(const char* target, const std::string& name, bool append, c
     constexpr int32_t oldPagesCompared = 3;
     const int32_t oldLast = append && !faulted ? describedPage(name, INT32_MAX) : 0;
     std::vector<PageLook> before;
-    for (int32_t p = 1; p <= std::min(oldLast, oldPagesCompared); ++p) before.push_back(look(name, p));
+    std::vector<bool> comparable;
+    if (oldLast > 0) {
+        // An old page that reads bytes past the end of the file (a strip cut short, a value beyond
+        // it) may read the appended page's bytes afterwards: only pages that read the same with
+        // the file followed by other bytes must read as before.
+        static const std::string padded = memoryName(target, "padded.tif");
+        std::vector<uint8_t> bytes(static_cast<size_t>(krnTestMemoryFileBytes(name.c_str(), nullptr, 0)));
+        krnTestMemoryFileBytes(name.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
+        bytes.resize(bytes.size() + 2 * largestSavedBytes, 0xA5);
+        krnTestMemoryFile(padded.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
+        for (int32_t p = 1; p <= std::min(oldLast, oldPagesCompared); ++p) {
+            before.push_back(look(name, p));
+            comparable.push_back(samePage(before.back(), look(padded, p)));
+        }
+    }
 
     const int32_t saved = fltSave(&request);
     check(host.releaseCalls == (host.prepareCalls > 0 ? 1 : 0), target, "the release callback ran other than once");
@@ -186,8 +200,10 @@ void saveAndReadBack(const char* target, const std::string& name, bool append, c
 
     const int32_t newPage = append ? describedPage(name, INT32_MAX) : 1;
     check(!append || oldLast == 0 || newPage == oldLast + 1, target, "the appended page is not the page after the last");
-    for (int32_t p = 1; p <= static_cast<int32_t>(before.size()); ++p)
-        check(samePage(before[static_cast<size_t>(p - 1)], look(name, p)), target, "an old page reads otherwise");
+    for (int32_t p = 1; p <= static_cast<int32_t>(before.size()); ++p) {
+        const auto at = static_cast<size_t>(p - 1);
+        if (comparable[at]) check(samePage(before[at], look(name, p)), target, "an old page reads otherwise");
+    }
     if (!append || oldLast > 0) checkSavedPage(target, name, newPage, host, chosen);
 }
 
