@@ -1,5 +1,7 @@
 #include "load_host.h"
 
+#include <cstring>
+
 namespace fuzzharness {
 
 int64_t hostRowBytes(const HostBitmap& bitmap, int32_t pageBits) {
@@ -20,13 +22,13 @@ int32_t hostTakesRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintp
         *host->inputWork += bytes;
         if (*host->inputWork > largestInputWork) return 2;
     }
-    uint32_t sum = host->sum;
+    static std::vector<uint8_t> sink;
+    if (static_cast<int64_t>(sink.size()) < rowBytes) sink.resize(static_cast<size_t>(rowBytes));
     for (int32_t r = 0; r < rowCount; ++r) {
         const uint8_t* row = rows + int64_t{r} * bitmap->bytesPerLine;
-        for (int64_t i = 0; i < rowBytes; ++i) sum = sum * 31 + row[i];
+        if (rowBytes > 0) std::memcpy(sink.data(), row, static_cast<size_t>(rowBytes));
         if (host->keepRows) host->rows.emplace_back(row, row + rowBytes);
     }
-    host->sum = sum;
     host->rowsSeen += rowCount;
     if (host->stopAfterRows > 0 && host->rowsSeen >= host->stopAfterRows) return 3;
     return 1;

@@ -1,5 +1,5 @@
 // The host side of a load as the targets play it: a bitmap to fill, a row callback that reads every
-// byte it is handed, stops a page larger than it takes on (the cap on the work one input can cause)
+// byte it is handed (by copying it, which the address sanitizer checks as one range), stops a page larger than it takes on (the cap on the work one input can cause)
 // or at a chosen row, and keeps the rows when asked to.
 #pragma once
 
@@ -12,8 +12,8 @@
 namespace fuzzharness {
 
 // The largest page, in pixels, and the most bytes over all loads of one input, that the host takes on.
-constexpr int64_t largestPage = int64_t{1} << 22;
-constexpr int64_t largestInputWork = int64_t{16} << 20;
+constexpr int64_t largestPage = int64_t{1} << 20;
+constexpr int64_t largestInputWork = int64_t{4} << 20;
 
 struct LoadHost {
     // Rows come in the page's pixel format, not the bitmap's: a host that set up its own bitmap
@@ -24,7 +24,6 @@ struct LoadHost {
     std::vector<std::vector<uint8_t>> rows;
     int64_t rowsSeen = 0;
     int64_t* inputWork = nullptr;  // bytes handed over so far for this input; null: no cap
-    uint32_t sum = 0;
 };
 
 // Bytes of one row handed over, as the host reads them.

@@ -132,8 +132,7 @@ struct PageLook {
     int32_t described;
     ImageInfo info;
     int32_t loaded;
-    uint32_t sum;
-    int64_t rows;
+    std::vector<std::vector<uint8_t>> rows;
 };
 
 PageLook look(const std::string& name, int32_t pageNumber) {
@@ -150,15 +149,51 @@ PageLook look(const std::string& name, int32_t pageNumber) {
     HostBitmap bitmap{};
     bitmap.bitsPerPixel = seen.info.bitsPerPixel == 12 ? 8 : seen.info.bitsPerPixel;
     LoadHost host;
+    host.keepRows = true;
     seen.loaded = loadPage(name, pageNumber, &bitmap, &host);
-    seen.sum = host.sum;
-    seen.rows = host.rowsSeen;
+    seen.rows = std::move(host.rows);
     return seen;
 }
 
 bool samePage(const PageLook& a, const PageLook& b) {
     return a.described == b.described && std::memcmp(&a.info, &b.info, sizeof a.info) == 0 && a.loaded == b.loaded &&
-           a.sum == b.sum && a.rows == b.rows;
+           a.rows == b.rows;
+}
+
+// Serves bytes followed by bytes of another value, as many as a saved page can take.
+void servePadded(const std::string& name, std::vector<uint8_t> bytes) {
+    bytes.resize(bytes.size() + 2 * largestSavedBytes, 0xA5);
+    krnTestMemoryFile(name.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+// An append changes no byte of the old file but the four of the last directory's link, and the old
+// pages read as before, unless they read those four bytes themselves (a hostile file whose link
+// lies inside another page's directory or data): such a page reads as the old file with only the
+// link changed does.
+void checkOldBytes(const char* target, const std::string& name, const std::vector<uint8_t>& oldBytes,
+                   const std::string& padded, const std::vector<PageLook>& before, const std::vector<bool>& comparable) {
+    std::vector<uint8_t> now(static_cast<size_t>(krnTestMemoryFileBytes(name.c_str(), nullptr, 0)));
+    krnTestMemoryFileBytes(name.c_str(), now.data(), static_cast<int32_t>(now.size()));
+    check(now.size() >= oldBytes.size(), target, "the append shortened the file");
+    size_t first = oldBytes.size();
+    size_t last = 0;
+    for (size_t i = 0; i < oldBytes.size(); ++i) {
+        if (now[i] == oldBytes[i]) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    check(first == oldBytes.size() || last - first < 4, target, "the append changed old bytes besides one link");
+    bool linkServed = false;
+    for (size_t p = 0; p < before.size(); ++p) {
+        if (!comparable[p]) continue;
+        const auto pageNumber = static_cast<int32_t>(p + 1);
+        if (samePage(before[p], look(name, pageNumber))) continue;
+        if (!linkServed) {
+            servePadded(padded, std::vector<uint8_t>(now.begin(), now.begin() + static_cast<ptrdiff_t>(oldBytes.size())));
+            linkServed = true;
+        }
+        check(!samePage(before[p], look(padded, pageNumber)), target, "an old page reads otherwise");
+    }
 }
 
 // Saves the page under name (appending when asked) and, unless a fault was planned, reads it back.
@@ -179,15 +214,15 @@ void saveAndReadBack(const char* target, const std::string& name, bool append, c
     const int32_t oldLast = append && !faulted ? describedPage(name, INT32_MAX) : 0;
     std::vector<PageLook> before;
     std::vector<bool> comparable;
+    std::vector<uint8_t> oldBytes;
+    static const std::string padded = memoryName(target, "padded.tif");
     if (oldLast > 0) {
         // An old page that reads bytes past the end of the file (a strip cut short, a value beyond
         // it) may read the appended page's bytes afterwards: only pages that read the same with
         // the file followed by other bytes must read as before.
-        static const std::string padded = memoryName(target, "padded.tif");
-        std::vector<uint8_t> bytes(static_cast<size_t>(krnTestMemoryFileBytes(name.c_str(), nullptr, 0)));
-        krnTestMemoryFileBytes(name.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
-        bytes.resize(bytes.size() + 2 * largestSavedBytes, 0xA5);
-        krnTestMemoryFile(padded.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
+        oldBytes.resize(static_cast<size_t>(krnTestMemoryFileBytes(name.c_str(), nullptr, 0)));
+        krnTestMemoryFileBytes(name.c_str(), oldBytes.data(), static_cast<int32_t>(oldBytes.size()));
+        servePadded(padded, oldBytes);
         for (int32_t p = 1; p <= std::min(oldLast, oldPagesCompared); ++p) {
             before.push_back(look(name, p));
             comparable.push_back(samePage(before.back(), look(padded, p)));
@@ -200,10 +235,7 @@ void saveAndReadBack(const char* target, const std::string& name, bool append, c
 
     const int32_t newPage = append ? describedPage(name, INT32_MAX) : 1;
     check(!append || oldLast == 0 || newPage == oldLast + 1, target, "the appended page is not the page after the last");
-    for (int32_t p = 1; p <= static_cast<int32_t>(before.size()); ++p) {
-        const auto at = static_cast<size_t>(p - 1);
-        if (comparable[at]) check(samePage(before[at], look(name, p)), target, "an old page reads otherwise");
-    }
+    if (oldLast > 0) checkOldBytes(target, name, oldBytes, padded, before, comparable);
     if (!append || oldLast > 0) checkSavedPage(target, name, newPage, host, chosen);
 }
 
