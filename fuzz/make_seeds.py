@@ -86,7 +86,8 @@ def main():
     # The codec targets: width (2 bytes), height, form, depth choice, then the stream.
     def head(width, height, form, strips=1, choice=0):
         w = width - 1
-        return bytes([w & 255, (w >> 8 & 15) | (strips - 1) << 4, height - 1, form, choice])
+        large = 0x80 if width > 256 or height > 64 else 0
+        return bytes([w & 255, (w >> 8 & 15) | (strips - 1) << 4, height - 1, form | large, choice])
 
     write("packbits", "grey", head(40, 12, 4) + first_strip(pages["grey-packbits"]))
     write("lzw", "rgb", head(33, 10, 6) + first_strip(pages["rgb-lzw"]))
@@ -102,8 +103,9 @@ def main():
 
     # The save targets: format, depth, width (2 bytes), height, pattern, options, comment kinds (2 bytes).
     def save_head(format_index, depth_index, width, height, pattern, options=0, kinds=0):
-        w = width - 1
-        return bytes([format_index, depth_index, w & 255, w >> 8, height - 1, pattern, options, kinds & 255, kinds >> 8])
+        w = (width - 1) | (0x8000 if width > 1024 else 0)
+        depth = depth_index | (0x40 if height > 64 else 0)
+        return bytes([format_index, depth, w & 255, w >> 8, height - 1, pattern, options, kinds & 255, kinds >> 8])
     texts = bytes(range(60, 120))
     write("save", "lzw-onto-three-pages", save_head(1, 2, 300, 20, 2, 0, 0b101) + texts + pages["three-pages"])
     write("save", "g4-onto-g3", save_head(5, 0, 2600, 4, 1, 1) + pages["bilevel-g3"])

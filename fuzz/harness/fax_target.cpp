@@ -33,7 +33,8 @@ int runFax(const uint8_t* data, size_t size) {
     // Mostly narrow pages; the top bit opens the codec's whole width.
     page.width = (modeByte & 0x80) ? std::max<int32_t>(1, static_cast<int32_t>(widthWord))
                                    : 1 + static_cast<int32_t>(widthWord & 0x7FF);
-    page.height = 1 + static_cast<int32_t>(heightWord & 0x3FF);
+    // Mostly short pages; the top bit of the height allows 1024 rows.
+    page.height = 1 + static_cast<int32_t>(heightWord & ((heightWord & 0x8000) ? 0x3FF : 0x3F));
     if (page.width > 8192) page.height = std::min(page.height, 64);
     page.one = 1;
 

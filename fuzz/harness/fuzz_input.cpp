@@ -9,12 +9,12 @@ FaultChoice faultFromTail(const uint8_t* data, size_t size) {
     FaultChoice fault;
     if (size < 3 || (data[size - 1] & 0xF8) != 0xF8) return fault;
     static constexpr KrnCall kinds[] = {KrnCall::alloc, KrnCall::read,  KrnCall::write, KrnCall::seek,
-                                        KrnCall::open,  KrnCall::read,  KrnCall::write, KrnCall::alloc};
+                                        KrnCall::open,  KrnCall::read,  KrnCall::write, KrnCall::allocEx};
     const int which = data[size - 1] & 7;
     fault.active = true;
     fault.kind = kinds[which];
     fault.nth = data[size - 2] + 1;
-    fault.fromThenOn = (data[size - 3] & 1) != 0 || which == 7;
+    fault.fromThenOn = (data[size - 3] & 1) != 0;
     if (which == 5 || which == 6) fault.shortTo = data[size - 3] >> 1;
     return fault;
 }

@@ -33,7 +33,7 @@ private:
 
 // The last byte of an input marks a kernel fault when its top five bits are set (one input in 32):
 // its low three bits pick the call (alloc, read, write, seek, open, a short read, a short write,
-// alloc from then on), the byte before it the call's number, the one before that whether the
+// the per-thread context's allocEx), the byte before it the call's number, the one before that whether the
 // fault holds from then on (bit 0) and how short a transfer comes (bits 1 to 7).
 struct FaultChoice {
     bool active = false;

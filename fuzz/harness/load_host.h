@@ -12,8 +12,8 @@
 namespace fuzzharness {
 
 // The largest page, in pixels, and the most bytes over all loads of one input, that the host takes on.
-constexpr int64_t largestPage = int64_t{1} << 20;
-constexpr int64_t largestInputWork = int64_t{4} << 20;
+constexpr int64_t largestPage = int64_t{1} << 18;
+constexpr int64_t largestInputWork = int64_t{1} << 20;
 
 struct LoadHost {
     // Rows come in the page's pixel format, not the bitmap's: a host that set up its own bitmap

@@ -19,7 +19,7 @@
 namespace fuzzharness {
 namespace {
 
-constexpr int64_t largestSavedBytes = 256 * 1024;
+constexpr int64_t largestSavedBytes = 64 * 1024;
 
 struct PageChoice {
     int32_t formatCode;
@@ -40,14 +40,19 @@ PageChoice choosePage(OptionBytes* options) {
     PageChoice page{};
     page.formatCode = formats[options->pick(8)];
     const uint8_t depthByte = options->byte();
-    page.bits = depths[depthByte % 5];
+    page.bits = depths[(depthByte & 7) % 5];
     const bool bilevelFormat = page.formatCode >= saveFormatModifiedHuffman && page.formatCode <= saveFormatGroup4;
     // A bilevel way of writing mostly gets the depth it takes; the top bit keeps the refused one.
     if (bilevelFormat && (depthByte & 0x80) == 0) page.bits = 1;
-    page.width = 1 + static_cast<int32_t>(options->word() & 0xFFF);
-    page.height = 1 + options->byte();
+    // Mostly pages of up to 1024 by 64 pixels, so that typical inputs cost little; the top bits of
+    // the width and of the depth byte allow 4096 (wide enough for every make-up code) by 256.
+    const uint32_t widthWord = options->word();
+    page.width = 1 + static_cast<int32_t>(widthWord & ((widthWord & 0x8000) ? 0xFFF : 0x3FF));
+    page.height = 1 + (options->byte() & ((depthByte & 0x40) ? 0xFF : 0x3F));
     const int64_t rowBytes = storedRowBytes(page.width, page.bits);
-    page.height = static_cast<int32_t>(std::min<int64_t>(page.height, std::max<int64_t>(1, largestSavedBytes / rowBytes)));
+    // Within what the host saves, and what it takes on when it reads the page back.
+    const int64_t rows = std::min(largestSavedBytes / rowBytes, largestPage / page.width);
+    page.height = static_cast<int32_t>(std::min<int64_t>(page.height, std::max<int64_t>(1, rows)));
     page.pattern = options->byte();
     const uint8_t optionByte = options->byte();
     page.saveOptions = optionByte & (saveOptionFillOrderReversed | saveOptionNoSubfileType);
@@ -99,7 +104,11 @@ void checkSavedPage(const char* target, const std::string& name, int32_t pageNum
     bitmap.bitsPerPixel = page.bits;
     LoadHost loaded;
     loaded.keepRows = true;
-    check(loadPage(name, pageNumber, &bitmap, &loaded) == 1, target, "the saved page does not load");
+    const int32_t result = loadPage(name, pageNumber, &bitmap, &loaded);
+    if (result != 1) {
+        const std::string what = "the saved page does not load (" + std::to_string(result) + ")";
+        check(false, target, what.c_str());
+    }
     check(bitmap.width == page.width && bitmap.height == page.height && bitmap.bitsPerPixel == page.bits, target,
           "the saved page loads with another geometry");
     check(loaded.rows.size() == host.askedRows.size(), target, "the saved page loads with another row count");

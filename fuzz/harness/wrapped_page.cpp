@@ -50,10 +50,9 @@ WrappedPage pageFromOptions(OptionBytes* options, uint32_t compression, bool onl
     page.compression = compression;
     const uint32_t low = options->byte();
     const uint32_t high = options->byte();
-    page.width = 1 + (low | (high & 15) << 8);
     page.strips = 1 + (high >> 4 & 3);
     page.bigEndian = (high & 0x40) != 0;
-    page.height = 1 + uint32_t{options->byte()};
+    const uint32_t rows = options->byte();
     const uint32_t form = options->byte();
     const Layout& layout = layouts[onlyBilevel ? form & 1 : form & 15];
     page.bitsPerSample = layout.bitsPerSample;
@@ -62,7 +61,10 @@ WrappedPage pageFromOptions(OptionBytes* options, uint32_t compression, bool onl
     page.predictor = (form & 0x10) ? 2 : 1;
     page.planar = (form & 0x20) ? 2 : 1;
     page.fillOrder = (form & 0x40) ? 2 : 1;
-    if (high & 0x80) page.height = 1 + uint32_t{options->byte()} * 16;  // taller pages, 1 to 4081 rows
+    const bool large = (form & 0x80) != 0;
+    page.width = 1 + (large ? low | (high & 15) << 8 : low);
+    page.height = 1 + (large ? rows : rows & 63);
+    if (large && (high & 0x80)) page.height = 1 + uint32_t{options->byte()} * 16;  // up to 4081 rows
     return page;
 }
 

@@ -24,8 +24,9 @@ struct WrappedPage {
     bool bigEndian = false;
 };
 
-// Four option bytes choose the page: its width (1 to 4096), strips (1 to 4), byte order, height (1
-// to 256), samples and depth (unless onlyBilevel), predictor, planar layout and fill order.
+// Four option bytes choose the page: its width and height (mostly up to 256 by 64, so that typical
+// inputs cost little; with the large-page bit up to 4096 by 4081), strips (1 to 4), byte order,
+// samples and depth (unless onlyBilevel), predictor, planar layout and fill order.
 WrappedPage pageFromOptions(OptionBytes* options, uint32_t compression, bool onlyBilevel);
 
 std::vector<uint8_t> wrapStream(const WrappedPage& page, const uint8_t* data, size_t size);

@@ -7,10 +7,11 @@
 
 #include "pxtif/kernel.h"
 
-enum class KrnCall : int32_t { alloc = 0, read, write, seek, open, count };
+// allocEx is the per-thread context's allocation: a plan meets it only when a test names it.
+enum class KrnCall : int32_t { alloc = 0, read, write, seek, open, allocEx, count };
 
 // The n-th call (counted from 1 after krnTestReset) of the kind fails; with fromThenOn every later
-// call of the kind fails too. A failing alloc gives null, open -1, seek -1, read and write -1.
+// call of the kind fails too. A failing alloc or allocEx gives null, open -1, seek -1, read and write -1.
 PXTIF_KERNEL_API void krnTestFailCall(KrnCall kind, int32_t nth, bool fromThenOn);
 // The n-th read or write (and every later one with fromThenOn) moves at most maxBytes bytes.
 PXTIF_KERNEL_API void krnTestShortTransfer(KrnCall kind, int32_t nth, int32_t maxBytes, bool fromThenOn);
