@@ -243,7 +243,11 @@ void saveAndReadBack(const char* target, const std::string& name, bool append, c
     if (saved != 1 || faulted) return;
 
     const int32_t newPage = append ? describedPage(name, INT32_MAX) : 1;
-    check(!append || oldLast == 0 || newPage == oldLast + 1, target, "the appended page is not the page after the last");
+    if (append && oldLast > 0 && newPage != oldLast + 1) {
+        const std::string what = "the appended page is not the page after the last (" + std::to_string(oldLast) +
+                                 " pages before, " + std::to_string(newPage) + " after)";
+        check(false, target, what.c_str());
+    }
     if (oldLast > 0) checkOldBytes(target, name, oldBytes, padded, before, comparable);
     if (!append || oldLast > 0) checkSavedPage(target, name, newPage, host, chosen);
 }
