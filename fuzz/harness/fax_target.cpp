@@ -40,7 +40,10 @@ int runFax(const uint8_t* data, size_t size) {
 
     // Strips (or tiles) of rowsPerStrip rows; tiles are narrower than the page.
     const bool tiled = (layout & 0x80) != 0;
-    const int32_t rowWidth = tiled ? 1 + static_cast<int32_t>(tileByte) * ((layout & 0x40) ? 16 : 1) : page.width;
+    // At most 64 tiles across, so that a page costs the fuzzer no more than a few rows of tile calls each.
+    const int32_t narrowest = (page.width + 63) / 64;
+    const int32_t rowWidth =
+        tiled ? std::max(narrowest, 1 + static_cast<int32_t>(tileByte) * ((layout & 0x40) ? 16 : 1)) : page.width;
     const int32_t bands = 1 + static_cast<int32_t>(layout & 7);
     const int32_t rowsPerStrip = (layout & 8) ? 0 : (page.height + bands - 1) / bands;
     const int64_t across = tiled ? (int64_t{page.width} + rowWidth - 1) / rowWidth : 1;
