@@ -184,14 +184,18 @@ void checkOldBytes(const char* target, const std::string& name, const std::vecto
     std::vector<uint8_t> now(static_cast<size_t>(krnTestMemoryFileBytes(name.c_str(), nullptr, 0)));
     krnTestMemoryFileBytes(name.c_str(), now.data(), static_cast<int32_t>(now.size()));
     check(now.size() >= oldBytes.size(), target, "the append shortened the file");
-    size_t first = oldBytes.size();
-    size_t last = 0;
-    for (size_t i = 0; i < oldBytes.size(); ++i) {
-        if (now[i] == oldBytes[i]) continue;
-        first = std::min(first, i);
-        last = i;
-    }
-    check(first == oldBytes.size() || last - first < 4, target, "the append changed old bytes besides one link");
+    // The first and the last changed byte, found block by block (old files may be large).
+    constexpr size_t block = 4096;
+    const size_t size = oldBytes.size();
+    auto differs = [&](size_t at, size_t length) { return std::memcmp(&now[at], &oldBytes[at], length) != 0; };
+    size_t first = 0;
+    while (first < size && !differs(first, std::min(block, size - first))) first += block;
+    while (first < size && now[first] == oldBytes[first]) ++first;
+    size_t end = size;
+    while (end > first && !differs(end - std::min(block, end - first), std::min(block, end - first)))
+        end -= std::min(block, end - first);
+    while (end > first && now[end - 1] == oldBytes[end - 1]) --end;
+    check(end - first <= 4, target, "the append changed old bytes besides one link");
     bool linkServed = false;
     for (size_t p = 0; p < before.size(); ++p) {
         if (!comparable[p]) continue;
@@ -267,7 +271,7 @@ int runSave(const uint8_t* data, size_t size) {
     return 0;
 }
 
-void replayFile(const uint8_t* data, size_t size) {
+void replayFile(const uint8_t* data, size_t size, bool everyWay) {
     static const std::string name = memoryName("replay", "file.tif");
     krnTestMemoryFile(name.c_str(), data, static_cast<int32_t>(size));
     {
@@ -277,6 +281,7 @@ void replayFile(const uint8_t* data, size_t size) {
     static constexpr int32_t formats[] = {1, saveFormatLzw, saveFormatModifiedHuffman, saveFormatGroup3OneD,
                                           saveFormatGroup3TwoD, saveFormatGroup4};
     for (const int32_t format : formats) {
+        if (!everyWay && format != formats[0]) break;
         krnTestMemoryFile(name.c_str(), data, static_cast<int32_t>(size));
         PageChoice page{};
         page.formatCode = format;

@@ -24,8 +24,9 @@ int runMh(const uint8_t* data, size_t size);         // page options, then Modif
 int runFax(const uint8_t* data, size_t size);        // page and strip options, then fax data
 
 // A whole file as a regression input: every read export without faults, and a small page appended
-// to it in every way of writing, each read back with the file's old pages.
-void replayFile(const uint8_t* data, size_t size);
+// to it in every way of writing (uncompressed only, unless everyWay), each read back with the
+// file's old pages.
+void replayFile(const uint8_t* data, size_t size, bool everyWay = true);
 
 inline constexpr Target targets[] = {
     {"read", runRead}, {"save", runSave}, {"roundtrip", runRoundTrip}, {"packbits", runPackBits},

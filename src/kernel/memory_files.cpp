@@ -8,9 +8,11 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/fault_plan.h"
@@ -18,16 +20,19 @@
 namespace pxkrn {
 namespace {
 
+using Bytes = std::vector<uint8_t>;
+
+// An open handle keeps the bytes it opened, so that a call on it costs one lookup.
 struct OpenMemoryFile {
-    std::string name;
+    std::shared_ptr<Bytes> bytes;
     int64_t position = 0;
     bool writable = false;
 };
 
 struct Store {
     std::mutex lock;
-    std::map<std::string, std::vector<uint8_t>, std::less<>> files;
-    std::map<int32_t, OpenMemoryFile> open;
+    std::map<std::string, std::shared_ptr<Bytes>, std::less<>> files;
+    std::unordered_map<int32_t, OpenMemoryFile> open;
     int32_t nextHandle = firstMemoryHandle;
 };
 
@@ -36,18 +41,17 @@ Store& store() {
     return instance;
 }
 
-// The open record of handle and the bytes of its file (both null when either is gone); under the lock.
+// The open record of handle and the bytes of its file (both null when the handle is not open);
+// under the lock.
 struct Target {
     OpenMemoryFile* open = nullptr;
-    std::vector<uint8_t>* bytes = nullptr;
+    Bytes* bytes = nullptr;
 };
 
 Target find(Store& s, int32_t handle) {
     const auto open = s.open.find(handle);
     if (open == s.open.end()) return {};
-    const auto file = s.files.find(open->second.name);
-    if (file == s.files.end()) return {};
-    return {&open->second, &file->second};
+    return {&open->second, open->second.bytes.get()};
 }
 
 // Set while any memory file exists, so that opening a file on disk costs no lock otherwise.
@@ -65,10 +69,10 @@ bool memoryOpen(const char* fileName, int32_t flags, int32_t* handle) {
     *handle = -1;
     // Handles are not reused while the process lives, so that a double close always shows.
     if (callFails(KrnCall::open) || s.nextHandle == INT32_MAX) return true;
-    if (flags & krnTruncate) file->second.clear();
+    if (flags & krnTruncate) file->second->clear();
     const bool writable = (flags & (krnReadWrite | krnAppend | krnCreate | krnTruncate)) != 0;
     *handle = s.nextHandle++;
-    s.open[*handle] = OpenMemoryFile{file->first, 0, writable};
+    s.open[*handle] = OpenMemoryFile{file->second, 0, writable};
     noteHandleOpened(*handle);
     return true;
 }
@@ -145,9 +149,12 @@ void krnTestMemoryFile(const char* name, const void* bytes, int32_t size) {
     auto& s = store();
     std::lock_guard<std::mutex> guard(s.lock);
     const auto* first = static_cast<const uint8_t*>(bytes);
-    const auto [file, added] = s.files.try_emplace(name);
-    file->second.assign(first, first + (size > 0 ? size : 0));
-    if (added) memoryFileCount.fetch_add(1, std::memory_order_relaxed);
+    auto& file = s.files[name];
+    if (file == nullptr) {
+        file = std::make_shared<pxkrn::Bytes>();
+        memoryFileCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    file->assign(first, first + (size > 0 ? size : 0));
 }
 
 int32_t krnTestMemoryFileBytes(const char* name, void* buffer, int32_t size) {
@@ -155,8 +162,8 @@ int32_t krnTestMemoryFileBytes(const char* name, void* buffer, int32_t size) {
     std::lock_guard<std::mutex> guard(s.lock);
     const auto file = s.files.find(std::string_view(name));
     if (file == s.files.end()) return -1;
-    const auto held = static_cast<int32_t>(file->second.size());
-    if (buffer != nullptr && size > 0) std::memcpy(buffer, file->second.data(), static_cast<size_t>(std::min(size, held)));
+    const auto held = static_cast<int32_t>(file->second->size());
+    if (buffer != nullptr && size > 0) std::memcpy(buffer, file->second->data(), static_cast<size_t>(std::min(size, held)));
     return held;
 }
 

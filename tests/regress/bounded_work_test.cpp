@@ -1,5 +1,4 @@
-// Inputs built to make a reader work without end or without bound, replayed through every export
-// as the regression files are: a chain of a million directories, a fax strip of
+// Inputs built to make a reader work without end or without bound, replayed through every export: a chain of a million directories, a fax strip of
 // nothing but bad codes, a PackBits strip of no-operation codes and an LZW strip of clear codes.
 // Each must answer within CTest's time limit for the suite, with every block and handle given back.
 #include <gtest/gtest.h>
@@ -57,7 +56,9 @@ class BoundedWork : public ::testing::TestWithParam<BoundCase> {};
 
 TEST_P(BoundedWork, EveryExportAnswers) {
     const Bytes bytes = GetParam().file();
-    fuzzharness::replayFile(bytes.data(), bytes.size());
+    // One way of appending suffices: these inputs aim at the readers, and the walk to the last of a
+    // million directories is what every way of appending shares.
+    fuzzharness::replayFile(bytes.data(), bytes.size(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BoundedWork, ::testing::ValuesIn(cases),

@@ -40,5 +40,5 @@ PXTIF_KERNEL_API void krnTestResetPeak();
 PXTIF_KERNEL_API void krnTestMemoryFile(const char* name, const void* bytes, int32_t size);
 // The memory file's size, or -1 when there is none of that name; copies up to size bytes into buffer.
 PXTIF_KERNEL_API int32_t krnTestMemoryFileBytes(const char* name, void* buffer, int32_t size);
-// Forgets the memory file; handles still open on it fail every call but krnClose.
+// Forgets the memory file; handles still open on it go on serving the bytes they opened.
 PXTIF_KERNEL_API void krnTestDropMemoryFile(const char* name);
