@@ -3,8 +3,11 @@
 #include "filter/common/byte_order.h"
 #include "filter/common/kernel_guards.h"
 #include "filter/save/file_output.h"
+#include "filter/tiff/directory_chain.h"
+#include "filter/tiff/header_reader.h"
 #include "filter/tiff/page_walk.h"
 #include "filter/tiff/strip_tables.h"
+#include "filter/tiff/visited_directories.h"
 #include "pxtif/kernel.h"
 
 namespace {
@@ -25,6 +28,28 @@ bool linkEndsTheChain(int32_t handle, char byteOrder, int32_t fileSize, int32_t 
     return link <= 8 || link >= int64_t{fileSize} - 64;
 }
 
+// In a file whose directories overlap, the last directory's link may lie inside an earlier
+// directory of the chain: the new page's offset would then overwrite that directory's entries or
+// link, cutting the chain (and the new page) off while the save reports success. Goes along the
+// chain again from the header to the directory whose link this is: 1 when no directory before it
+// covers a byte of the link, 0 when one does or the chain cannot be followed again, -1 when no
+// memory is left for the record of directories reached.
+int32_t linkBelongsToItsDirectory(int32_t handle, int32_t fileSize, int32_t linkPosition) {
+    TiffCursor cursor{};
+    if (krnSeek(handle, 0, krnSeekSet) != 0 || readHeader(handle, &cursor) != 1) return 0;
+    VisitedDirectories visited;
+    for (;;) {
+        int32_t ownLink = 0;
+        if (directoryLinkPosition(cursor, &ownLink) != 1) return 0;
+        if (ownLink == linkPosition) return 1;
+        const bool covers = int64_t{linkPosition} < int64_t{ownLink} + 4 && int64_t{linkPosition} + 4 > cursor.directoryOffset;
+        if (covers) return 0;
+        const int32_t added = visitedAdd(&visited, cursor.directoryOffset);
+        if (added != 1) return added;
+        if (krnSeek(handle, ownLink, krnSeekSet) != ownLink || nextDirectory(handle, &cursor, fileSize) != 1) return 0;
+    }
+}
+
 // Walks the whole chain of the open file; the walk never loops. 1; 0 when the file is not a TIFF
 // file whose header and first directory read, or when its chain does not end cleanly; -1 when no
 // memory is left.
@@ -38,7 +63,8 @@ int32_t findLastDirectory(int32_t handle, LastDirectory* last) {
     releaseStripTables(&directory);
     if (found != 1) return found;
     last->byteOrder = cursor.byteOrder;
-    return linkEndsTheChain(handle, cursor.byteOrder, directory.fileSize, last->linkPosition) ? 1 : 0;
+    if (!linkEndsTheChain(handle, cursor.byteOrder, directory.fileSize, last->linkPosition)) return 0;
+    return linkBelongsToItsDirectory(handle, directory.fileSize, last->linkPosition);
 }
 
 // Points the last directory's link at the old end of the file, where the new directory begins.

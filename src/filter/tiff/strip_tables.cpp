@@ -63,6 +63,8 @@ int32_t readStripTable(int32_t handle, char byteOrder, int32_t fileSize, const S
 }
 
 int32_t makeDefaultByteCounts(TiffDirectory* directory, int32_t* held) {
+    // Both dimensions fit 32 bits, so their product fits 64; a multiple of it may not (an RGB page
+    // near 2^31 by 2^31), and a size that does not fit is no strip size.
     const int64_t pixels = int64_t{directory->width} * directory->height;
     int64_t bytes = pixels;
     const bool planar = directory->planarConfig == 2;
@@ -70,13 +72,17 @@ int32_t makeDefaultByteCounts(TiffDirectory* directory, int32_t* held) {
         switch (directory->bitsPerPixel) {
             case 1: bytes = (pixels + 7) / 8; break;
             case 4: bytes = (pixels + 1) / 2; break;
-            case 16: bytes = 2 * pixels; break;
-            case 24: bytes = 3 * pixels; break;
+            case 16:
+                if (!pxtif::checkedMul(pixels, int64_t{2}, &bytes)) return 0;
+                break;
+            case 24:
+                if (!pxtif::checkedMul(pixels, int64_t{3}, &bytes)) return 0;
+                break;
             default: break;
         }
     }
-    // Computed in full, so that no product wraps; a size that is negative (a missing dimension) or
-    // beyond what the kernel can read is no strip size.
+    // A size that is negative (a missing dimension) or beyond what the kernel can read is no strip
+    // size either.
     if (bytes < 0 || bytes > std::numeric_limits<int32_t>::max()) return 0;
     const int32_t entries = planar ? directory->stripCount : 1;
     if (entries < 0) return 0;
