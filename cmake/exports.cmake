@@ -26,7 +26,10 @@ set(pxtif_exports_pxkrn60n
     "krnTestReset 0 302"
     "krnTestCallCount 4 303"
     "krnTestReadAccount 4 304"
-    "krnTestResetPeak 0 305")
+    "krnTestResetPeak 0 305"
+    "krnTestMemoryFile 12 306"
+    "krnTestMemoryFileBytes 12 307"
+    "krnTestDropMemoryFile 4 308")
 
 set(pxtif_exports_pxfax60n
     "faxLoad 32 202"

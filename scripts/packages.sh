@@ -37,8 +37,10 @@ ensure_packages() {
 # What building the libraries and the pxtif program needs.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev)
 # What the whole test suite needs besides: GoogleTest, the libtiff peer and its tools, Pillow for
-# writing test inputs, and the 32-bit toolchain for the x86 build.
-TEST_PACKAGES=(googletest libgtest-dev libtiff-dev libtiff-tools python3 python3-pil g++-multilib)
+# writing test inputs, the 32-bit toolchain for the x86 build, and clang with libFuzzer's runtime
+# for the short fuzz runs.
+TEST_PACKAGES=(googletest libgtest-dev libtiff-dev libtiff-tools python3 python3-pil g++-multilib clang
+               libclang-rt-14-dev)
 # What the 32-bit Windows build and its tests under wine need.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix wine wine32:i386)
 # What the benchmark programs need besides libtiff: Google Benchmark for the LZW decoder benchmark.

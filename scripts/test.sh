@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The whole test suite: release build, the ASan + UBSan build, the TSan build, the 32-bit x86
 # build of the libraries with their unit tests, the 32-bit Windows DLLs with their tests under wine
-# (after release, whose results they are compared with), and the build of the benchmark programs
-# (bench: built so that they keep compiling, never run here). Pass preset names to run only those
-# (release asan tsan x86 win32 bench debug).
+# (after release, whose results they are compared with), the build of the benchmark programs
+# (bench: built so that they keep compiling, never run here), and a short run of every fuzz target.
+# Pass preset names to run only those (release asan tsan x86 win32 bench fuzz debug).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(release asan tsan x86 win32 bench)
+[ ${#presets[@]} -gt 0 ] || presets=(release asan tsan x86 win32 bench fuzz)
 packages=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 [[ " ${presets[*]} " != *" win32 "* ]] || packages+=("${WINDOWS_PACKAGES[@]}")
 [[ " ${presets[*]} " != *" bench "* ]] || packages+=("${BENCH_PACKAGES[@]}")
@@ -28,6 +28,10 @@ for preset in "${presets[@]}"; do
     if [ "$preset" = bench ]; then
         cmake --preset bench >/dev/null
         cmake --build --preset bench -j "$jobs"
+        continue
+    fi
+    if [ "$preset" = fuzz ]; then
+        scripts/fuzz_smoke.sh
         continue
     fi
     cmake --preset "$preset" -DPXTIF_WITH_TESTS=ON >/dev/null

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "fault_plan.h"
+#include "memory_files.h"
 #include "platform_files.h"
 
 using pxkrn::callFails;
@@ -15,6 +16,7 @@ static_assert(krnOpenForAppending == (krnBinary | krnAppend | krnReadWrite));
 static_assert(krnOpenForCreating == (krnBinary | krnTruncate | krnCreate | krnReadWrite));
 
 int32_t PXTIF_CALL krnOpen(const char* fileName, int32_t flags, int32_t mode) {
+    if (int32_t memory; pxkrn::memoryOpen(fileName, flags, &memory)) return memory;
     if (callFails(KrnCall::open) || fileName == nullptr) return -1;
     // krnAppend deliberately maps to nothing: writes must land at the current position, because the
     // save side rewrites strip tables behind it.
@@ -41,11 +43,13 @@ int32_t PXTIF_CALL krnOpen(const char* fileName, int32_t flags, int32_t mode) {
 }
 
 int32_t PXTIF_CALL krnClose(int32_t handle) {
+    if (pxkrn::isMemoryHandle(handle)) return pxkrn::memoryClose(handle);
     if (handle < 0 || !pxkrn::noteHandleClosed(handle)) return -1;
     return pxkrn::platformClose(handle) ? 0 : -1;
 }
 
 int32_t PXTIF_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
+    if (pxkrn::isMemoryHandle(handle)) return pxkrn::memoryRead(handle, buffer, count);
     if (callFails(KrnCall::read)) return -1;
     if (handle < 0 || count < 0 || (buffer == nullptr && count > 0)) return -1;
     const int32_t want = transferLimit(KrnCall::read, count);
@@ -60,6 +64,7 @@ int32_t PXTIF_CALL krnRead(int32_t handle, void* buffer, int32_t count) {
 }
 
 int32_t PXTIF_CALL krnWrite(int32_t handle, const void* buffer, int32_t count) {
+    if (pxkrn::isMemoryHandle(handle)) return pxkrn::memoryWrite(handle, buffer, count);
     if (callFails(KrnCall::write)) return -1;
     if (handle < 0 || count < 0 || (buffer == nullptr && count > 0)) return -1;
     // A write must not push the file beyond what a signed 32-bit offset can name.
@@ -77,6 +82,7 @@ int32_t PXTIF_CALL krnWrite(int32_t handle, const void* buffer, int32_t count) {
 }
 
 int32_t PXTIF_CALL krnSeek(int32_t handle, int32_t offset, int32_t origin) {
+    if (pxkrn::isMemoryHandle(handle)) return pxkrn::memorySeek(handle, offset, origin);
     if (callFails(KrnCall::seek)) return -1;
     if (handle < 0) return -1;
     SeekFrom from;

@@ -40,10 +40,10 @@ void* PXTIF_CALL krnAlloc(int32_t size) {
     return allocate(size, BlockKind::block);
 }
 
-// The flag word only tells the kernel that the block is a per-thread record; it is not subject to
-// the fault plan, so that a test's plan meets only the filter's own requests.
+// The flag word only tells the kernel that the block is a per-thread record. Its calls are counted
+// apart from krnAlloc's, so that a plan for the filter's own requests never meets it.
 void* PXTIF_CALL krnAllocEx(int32_t size, int32_t /*flags*/) {
-    if (size < 0) return nullptr;
+    if (pxkrn::callFails(KrnCall::allocEx) || size < 0) return nullptr;
     return allocate(size, BlockKind::threadContext);
 }
 

@@ -5,4 +5,4 @@
 
 #include <windows.h>
 
-int windowsHeadersAfter(void) { return DLL_THREAD_DETACH + (int)sizeof(RGBQUAD) + (int)sizeof(SaveBlock); }
+int windowsHeadersAfter(void) { return DLL_THREAD_DETACH + (int)sizeof(PxRgbQuad) + (int)sizeof(SaveBlock); }

@@ -5,4 +5,4 @@
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 
-int windowsHeadersFirst(void) { return DLL_PROCESS_ATTACH + (int)sizeof(BITMAPINFOHEADER) + (int)sizeof(HostBitmap); }
+int windowsHeadersFirst(void) { return DLL_PROCESS_ATTACH + (int)sizeof(PxBitmapInfoHeader) + (int)sizeof(HostBitmap); }

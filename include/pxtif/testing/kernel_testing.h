@@ -1,6 +1,6 @@
 // Test facilities of the imaging kernel: a fault plan that makes chosen calls fail or come short,
 // and an account of live blocks and open handles. Only tests include this header; product code
-// never does. On Windows these are exported by PXKRN60N.dll at ordinals 300 to 306 (see
+// never does. On Windows these are exported by PXKRN60N.dll at ordinals 300 to 308 (see
 // cmake/exports.cmake), by ordinal only.
 #pragma once
 
@@ -8,10 +8,11 @@
 
 #include "pxtif/kernel.h"
 
-enum class KrnCall : int32_t { alloc = 0, read, write, seek, open, count };
+// allocEx is the per-thread context's allocation: a plan meets it only when a test names it.
+enum class KrnCall : int32_t { alloc = 0, read, write, seek, open, allocEx, count };
 
 // The n-th call (counted from 1 after krnTestReset) of the kind fails; with fromThenOn every later
-// call of the kind fails too. A failing alloc gives null, open -1, seek -1, read and write -1.
+// call of the kind fails too. A failing alloc or allocEx gives null, open -1, seek -1, read and write -1.
 PXTIF_KERNEL_API void PXTIF_CALL krnTestFailCall(KrnCall kind, int32_t nth, bool fromThenOn);
 // The n-th read or write (and every later one with fromThenOn) moves at most maxBytes bytes.
 PXTIF_KERNEL_API void PXTIF_CALL krnTestShortTransfer(KrnCall kind, int32_t nth, int32_t maxBytes, bool fromThenOn);
@@ -42,3 +43,13 @@ inline KrnAccount krnTestAccount() {
 }
 // Starts a new peak: peakBytes becomes the bytes held now.
 PXTIF_KERNEL_API void PXTIF_CALL krnTestResetPeak();
+
+// Memory files: from this call on, krnOpen of exactly this name opens these bytes (a copy; an
+// earlier memory file of the name is replaced) instead of a file on disk, and krnRead, krnWrite,
+// krnSeek and krnClose serve the handle as they serve a file, under the same fault plan and account.
+// Writes grow the file; a truncating open empties it.
+PXTIF_KERNEL_API void PXTIF_CALL krnTestMemoryFile(const char* name, const void* bytes, int32_t size);
+// The memory file's size, or -1 when there is none of that name; copies up to size bytes into buffer.
+PXTIF_KERNEL_API int32_t PXTIF_CALL krnTestMemoryFileBytes(const char* name, void* buffer, int32_t size);
+// Forgets the memory file; handles still open on it go on serving the bytes they opened.
+PXTIF_KERNEL_API void PXTIF_CALL krnTestDropMemoryFile(const char* name);

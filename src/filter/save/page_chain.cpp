@@ -4,9 +4,11 @@
 #include "kernel_guards.h"
 #include "save/file_output.h"
 #include "tiff/directory_chain.h"
+#include "tiff/header_reader.h"
 #include "tiff/page_walk.h"
 #include "tiff/strip_tables.h"
 #include "tiff/tiff_numbers.h"
+#include "tiff/visited_directories.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -29,6 +31,29 @@ bool linkEndsTheChain(int32_t handle, char byteOrder, int32_t fileSize, int32_t 
     return linkEndsChain(link, fileSize);
 }
 
+// In a file whose directories overlap, the last directory's link may lie inside an earlier
+// directory of the chain: the new page's offset would then overwrite that directory's entries or
+// link, cutting the chain (and the new page) off while the save reports success. Goes along the
+// chain again from the header to the directory whose link this is: described when no directory
+// before it covers a byte of the link, notTiff when one does or the chain cannot be followed again,
+// noMemory when no memory is left for the record of directories reached.
+WalkResult linkBelongsToItsDirectory(int32_t handle, int32_t fileSize, int32_t linkPosition) {
+    TiffCursor cursor{};
+    if (krnSeek(handle, 0, krnSeekSet) != 0 || !readHeader(handle, &cursor)) return WalkResult::notTiff;
+    VisitedDirectories visited;
+    for (;;) {
+        int32_t ownLink = 0;
+        if (!directoryLinkPosition(cursor, &ownLink)) return WalkResult::notTiff;
+        if (ownLink == linkPosition) return WalkResult::described;
+        const bool covers = int64_t{linkPosition} < int64_t{ownLink} + 4 && int64_t{linkPosition} + 4 > cursor.directoryOffset;
+        if (covers) return WalkResult::notTiff;
+        const int32_t added = visitedAdd(&visited, cursor.directoryOffset);
+        if (added < 0) return WalkResult::noMemory;
+        if (added == 0) return WalkResult::notTiff;
+        if (krnSeek(handle, ownLink, krnSeekSet) != ownLink || !nextDirectory(handle, &cursor, fileSize)) return WalkResult::notTiff;
+    }
+}
+
 // Walks the whole chain of the open file; the walk never loops. described; notTiff when the file is
 // not a TIFF file whose header and first directory read, or when its chain does not end cleanly;
 // noMemory when no memory is left.
@@ -42,8 +67,8 @@ WalkResult findLastDirectory(int32_t handle, LastDirectory* last) {
     releaseStripTables(&directory);
     if (found != WalkResult::described) return found;
     last->byteOrder = cursor.byteOrder;
-    return linkEndsTheChain(handle, cursor.byteOrder, directory.fileSize, last->linkPosition) ? WalkResult::described
-                                                                                              : WalkResult::notTiff;
+    if (!linkEndsTheChain(handle, cursor.byteOrder, directory.fileSize, last->linkPosition)) return WalkResult::notTiff;
+    return linkBelongsToItsDirectory(handle, directory.fileSize, last->linkPosition);
 }
 
 // Points the last directory's link at the old end of the file, where the new directory begins.

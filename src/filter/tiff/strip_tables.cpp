@@ -63,6 +63,8 @@ int32_t readStripTable(int32_t handle, char byteOrder, int32_t fileSize, const S
 }
 
 int32_t makeDefaultByteCounts(TiffDirectory* directory, int32_t* held) {
+    // Both dimensions fit 32 bits, so their product fits 64; a multiple of it may not (an RGB page
+    // near 2^31 by 2^31), and a size that does not fit is no strip size.
     const int64_t pixels = int64_t{directory->width} * directory->height;
     int64_t bytes = pixels;
     const bool planar = directory->planarConfig == planar::separate;

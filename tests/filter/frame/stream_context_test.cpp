@@ -48,10 +48,26 @@ TEST(StreamContext, ThreadsKeepSeparateState) {
     for (int t = 0; t < threads; ++t) EXPECT_TRUE(separate[t]) << "thread " << t;
 }
 
+// A context that cannot be had on first use is no context, and the next use tries again.
+TEST(StreamContext, FirstUseWithoutMemoryGivesNoContextAndTheNextUseOne) {
+    const int64_t before = krnTestAccount().liveThreadContexts;
+    std::thread worker([] {
+        DllMain(nullptr, DLL_THREAD_DETACH, nullptr);  // start without a context, whatever thread attach gave
+        krnTestReset();
+        krnTestFailCall(KrnCall::allocEx, 1, false);
+        EXPECT_EQ(currentStreamContext(), nullptr);
+        EXPECT_NE(currentStreamContext(), nullptr);
+        krnTestReset();
+    });
+    worker.join();
+    EXPECT_EQ(krnTestAccount().liveThreadContexts, before);
+}
+
 struct EntryCase {
     uint32_t reason;
     int32_t result;
     int64_t blockChange;
+    bool contextAllocationFails = false;
 };
 
 class ModuleEntry : public ::testing::TestWithParam<EntryCase> {};
@@ -64,7 +80,10 @@ TEST_P(ModuleEntry, ReasonsActOnTheCallingThreadOnly) {
     std::thread worker([&] {
         DllMain(nullptr, DLL_THREAD_DETACH, nullptr);  // start without a context
         const int64_t before = krnTestAccount().liveThreadContexts;
+        krnTestReset();
+        if (c.contextAllocationFails) krnTestFailCall(KrnCall::allocEx, 1, true);
         result = DllMain(nullptr, c.reason, nullptr);
+        krnTestReset();
         change = krnTestAccount().liveThreadContexts - before;
         DllMain(nullptr, DLL_THREAD_DETACH, nullptr);
     });
@@ -75,12 +94,15 @@ TEST_P(ModuleEntry, ReasonsActOnTheCallingThreadOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Reasons, ModuleEntry,
                          ::testing::Values(EntryCase{DLL_THREAD_ATTACH, 1, 1},
+                                           // A thread whose context cannot be had is refused.
+                                           EntryCase{DLL_THREAD_ATTACH, 0, 0, true},
                                            // Detaching a thread that has no context frees null.
                                            EntryCase{DLL_THREAD_DETACH, 1, 0},
                                            // Reasons outside 0 to 3 change nothing.
                                            EntryCase{4, 1, 0}, EntryCase{0xFFFFFFFF, 1, 0}),
                          [](const ::testing::TestParamInfo<EntryCase>& info) {
-                             return "Reason" + std::to_string(info.param.reason);
+                             return "Reason" + std::to_string(info.param.reason) +
+                                    (info.param.contextAllocationFails ? "WithoutMemory" : "");
                          });
 
 }  // namespace

@@ -148,8 +148,16 @@ TEST(OpenTarget, FilesThatAreNotReadableTiffAreLeftAlone) {
     TiffBuilder undecodable;
     undecodable.page().image(8, 2, 8).strips({Bytes(16, 1)});
     undecodable.page().image(8, 2, 8).rawEntry(273, testsupport::tLong, 4, 0x7FFFFF00).trailer(Bytes(80, 0));
+    // The first directory links one byte into its own link field, where a directory of no entries
+    // begins whose link lies across the last byte of the first one's: the new page's offset would
+    // overwrite that byte, cutting off the second page and the new one.
+    TiffBuilder overlapping;
+    overlapping.page().image(8, 2, 8).strips({Bytes(16, 0)});
+    const Bytes plain = overlapping.bytes();
+    const uint32_t firstLink = overlapping.directoryOffset(0) + 2 + 12 * u16At(plain, overlapping.directoryOffset(0), 'I');
+    overlapping.linkTo(static_cast<int32_t>(firstLink + 1)).trailer(Bytes(80, 0));
     const Bytes files[] = {Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, Bytes{},
-                           noFirstDirectory, looping.bytes(), undecodable.bytes()};
+                           noFirstDirectory, looping.bytes(), undecodable.bytes(), overlapping.bytes()};
     for (const Bytes& file : files) {
         const Opened o = open(file, 2);
         EXPECT_EQ(o.result, pxCannotCreate);

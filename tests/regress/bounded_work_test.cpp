@@ -1,0 +1,67 @@
+// Inputs built to make a reader work without end or without bound, replayed through every export: a chain of a million directories, a fax strip of
+// nothing but bad codes, a PackBits strip of no-operation codes and an LZW strip of clear codes.
+// Each must answer within CTest's time limit for the suite, with every block and handle given back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "support/tiff_builder.h"
+#include "targets.h"
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::TiffBuilder;
+
+// A header and count directories of no entries, each linking to the next.
+Bytes directoryChain(uint32_t count) {
+    Bytes file{'I', 'I', 42, 0, 8, 0, 0, 0};
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t next = i + 1 < count ? static_cast<uint32_t>(file.size()) + 6 : 0;
+        file.insert(file.end(), {0, 0, uint8_t(next), uint8_t(next >> 8), uint8_t(next >> 16), uint8_t(next >> 24)});
+    }
+    return file;
+}
+
+// A one-strip page of the compression whose strip is data.
+Bytes onePage(uint32_t compression, uint32_t width, uint32_t height, uint32_t bits, const Bytes& data) {
+    TiffBuilder builder;
+    builder.page().image(width, height, bits).shorts(259, {compression}).strips({data});
+    return builder.bytes();
+}
+
+// count 9-bit LZW clear codes (256), most significant bit first.
+Bytes lzwClearCodes(uint32_t count) {
+    Bytes bytes((count * 9 + 7) / 8, 0);
+    for (uint64_t bit = 0; bit < uint64_t{count} * 9; bit += 9) bytes[bit / 8] |= uint8_t(0x80 >> (bit % 8));
+    return bytes;
+}
+
+struct BoundCase {
+    const char* name;
+    std::function<Bytes()> file;
+};
+
+const BoundCase cases[] = {
+    {"MillionDirectories", [] { return directoryChain(1000000); }},
+    {"Group4StripOfBadCodes", [] { return onePage(4, 2000, 1000, 1, Bytes(1 << 20, 0x00)); }},
+    {"Group3StripOfBadCodes", [] { return onePage(3, 2000, 1000, 1, Bytes(1 << 20, 0xFF)); }},
+    {"ModifiedHuffmanStripOfBadCodes", [] { return onePage(2, 2000, 1000, 1, Bytes(1 << 20, 0x00)); }},
+    {"PackBitsStripOfNoOperations", [] { return onePage(32773, 100, 100, 8, Bytes(1 << 22, 0x80)); }},
+    {"LzwStripOfClearCodes", [] { return onePage(5, 100, 100, 8, lzwClearCodes(1 << 22)); }},
+};
+
+class BoundedWork : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(BoundedWork, EveryExportAnswers) {
+    const Bytes bytes = GetParam().file();
+    // One way of appending suffices: these inputs aim at the readers, and the walk to the last of a
+    // million directories is what every way of appending shares.
+    fuzzharness::replayFile(bytes.data(), bytes.size(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, BoundedWork, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
