@@ -26,8 +26,9 @@ struct LzwEncoder {
     uint32_t inputCount;  // bytes taken in since the last clear
     uint32_t outputBits;  // bits put out since the last clear, the clear code after it included
     int32_t failed;       // a write to the file came short: the stream is abandoned
-    int32_t hashKeys[lzwHashSlots];  // byte * 4096 + prefix code; -1 for an empty slot
-    uint16_t hashCodes[lzwHashSlots];
+    // Each slot holds a string's key (byte * 4096 + prefix code, 20 bits) above its 12-bit code, so
+    // that one load both tells whether the slot matches and gives the code; all bits set when empty.
+    uint32_t hashSlots[lzwHashSlots];
 };
 
 // Resets the encoder (a null *encoder gets a new record from krnAlloc) for a new stream into the
