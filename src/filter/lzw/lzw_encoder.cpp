@@ -19,6 +19,8 @@ constexpr uint32_t maxBufferBytes = 1u << 27;
 
 constexpr uint32_t emptySlot = 0xFFFFFFFF;  // no key is all ones: no prefix code is 4095
 constexpr uint32_t codeMask = 0xFFF;
+constexpr uint32_t slotMask = lzwHashSlots - 1;
+constexpr int32_t slotShift = 32 - lzwHashBits;  // a hash is the product's top bits
 
 // Writes the whole bytes of the buffer and keeps a partly filled byte at its front.
 int32_t flushWholeBytes(TiffDirectory* directory, LzwEncoder* encoder) {
@@ -141,28 +143,17 @@ int32_t lzwEncode(TiffDirectory* directory, const uint8_t* bytes, int32_t count,
         const int32_t c = bytes[i];
         inputCount += 1;
         const auto key = static_cast<uint32_t>(c * 4096 + current);
-        int32_t h = (c << 5) ^ current;
+        // Fibonacci hashing spreads the keys evenly, so that the runs linear probing walks stay short.
+        uint32_t h = (key * 0x9E3779B1u) >> slotShift;
         uint32_t slot = slots[h];
-        if (slot >> 12 == key) {
-            current = static_cast<int32_t>(slot & codeMask);
-            continue;
+        // Linear probing: a further probe reads the next slot, mostly in the same cache line.
+        while (slot >> 12 != key && slot != emptySlot) {
+            h = (h + 1) & slotMask;
+            slot = slots[h];
         }
         if (slot != emptySlot) {
-            const int32_t step = h == 0 ? 1 : lzwHashSlots - h;
-            bool found = false;
-            do {
-                h -= step;
-                if (h < 0) h += lzwHashSlots;
-                slot = slots[h];
-                if (slot >> 12 == key) {
-                    found = true;
-                    break;
-                }
-            } while (slot != emptySlot);
-            if (found) {
-                current = static_cast<int32_t>(slot & codeMask);
-                continue;
-            }
+            current = static_cast<int32_t>(slot & codeMask);
+            continue;
         }
 
         if (!output.put(static_cast<uint32_t>(current))) return pxShortWrite;

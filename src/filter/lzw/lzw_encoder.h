@@ -8,7 +8,10 @@
 
 namespace pxtif {
 
-constexpr int32_t lzwHashSlots = 9001;  // prime, so a probe visits every slot
+// The string table holds at most 4094 strings; with four times as many slots most probes end on
+// their first slot, found or empty, which keeps the probe loop's branches predictable.
+constexpr int32_t lzwHashBits = 14;
+constexpr int32_t lzwHashSlots = 1 << lzwHashBits;
 constexpr int32_t lzwRatioInterval = 10000;
 constexpr uint32_t lzwEncoderTableFull = 4094;
 // Default size of the output buffer the save driver gives the encoder.
