@@ -14,6 +14,8 @@
 #include "lzw/predictor_undo.h"
 #include "pxtif/kernel.h"
 
+using namespace pxtif;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

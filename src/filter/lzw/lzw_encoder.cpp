@@ -1,6 +1,7 @@
 #include "lzw/lzw_encoder.h"
 
 #include "frame/stream_context.h"
+#include "lzw/lzw_code_writer.h"
 #include "lzw/lzw_decoder.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
@@ -16,6 +17,11 @@ constexpr uint32_t minBufferBytes = 4;
 // A larger buffer is used only this far, so that bit offsets stay in 32 bits.
 constexpr uint32_t maxBufferBytes = 1u << 27;
 
+constexpr uint32_t emptySlot = 0xFFFFFFFF;  // no key is all ones: no prefix code is 4095
+constexpr uint32_t codeMask = 0xFFF;
+constexpr uint32_t slotMask = lzwHashSlots - 1;
+constexpr int32_t slotShift = 32 - lzwHashBits;  // a hash is the product's top bits
+
 // Writes the whole bytes of the buffer and keeps a partly filled byte at its front.
 int32_t flushWholeBytes(LzwCodeBuffer* lzwBytes, LzwEncoder* encoder) {
     const int32_t whole = encoder->bitPosition / 8;
@@ -29,13 +35,6 @@ int32_t flushWholeBytes(LzwCodeBuffer* lzwBytes, LzwEncoder* encoder) {
     return pxOk;
 }
 
-void clearAndSignal(LzwCodeBuffer* lzwBytes, LzwEncoder* encoder, int32_t* result) {
-    lzwClearTable(encoder);
-    if (lzwPutCode(lzwBytes, lzwClearCode, encoder) != pxOk) *result = pxShortWrite;
-    encoder->codeWidth = 9;
-    encoder->maxCode = 511;
-}
-
 // The compression ratio at a checkpoint, scaled by 256.
 uint32_t compressionRate(uint32_t inputCount, uint32_t outputBits) {
     if (inputCount >= 0x800000) {
@@ -45,10 +44,51 @@ uint32_t compressionRate(uint32_t inputCount, uint32_t outputBits) {
     return outputBits == 0 ? 0x7FFFFFFF : (inputCount << 8) / outputBits;
 }
 
+// The encoder's codes on their way to the buffer and, when it is full, to the file.
+class EncoderOutput {
+public:
+    EncoderOutput(LzwCodeBuffer* lzwBytes, LzwEncoder* encoder)
+        : lzwBytes_(lzwBytes), encoder_(encoder), writer_(lzwBytes->codeBuffer, encoder->bitPosition) {}
+
+    // Puts code out at the current width. false when the buffer had to be written and that came short.
+    bool put(uint32_t code) {
+        const int32_t width = encoder_->codeWidth;
+        if (writer_.bitPosition() + width > encoder_->bitLimit) {
+            settle();
+            if (flushWholeBytes(lzwBytes_, encoder_) != pxOk) return false;
+            writer_ = LzwCodeWriter(lzwBytes_->codeBuffer, encoder_->bitPosition);
+        }
+        writer_.put(code, width);
+        encoder_->outputBits += static_cast<uint32_t>(width);
+        return true;
+    }
+
+    // Leaves the buffer and the encoder's position as if each code had been stored on its own.
+    void settle() {
+        writer_.store();
+        encoder_->bitPosition = writer_.bitPosition();
+        lzwBytes_->codeBytes = static_cast<uint32_t>(encoder_->bitPosition + 7) / 8;
+    }
+
+private:
+    LzwCodeBuffer* lzwBytes_;
+    LzwEncoder* encoder_;
+    LzwCodeWriter writer_;
+};
+
+// Empties the table and puts out the clear code (at the width before it), then starts again at 9 bits.
+bool clearAndSignal(EncoderOutput* output, LzwEncoder* encoder) {
+    lzwClearTable(encoder);
+    const bool put = output->put(lzwClearCode);
+    encoder->codeWidth = 9;
+    encoder->maxCode = 511;
+    return put;
+}
+
 }  // namespace
 
 void lzwClearTable(LzwEncoder* encoder) {
-    for (int32_t& key : encoder->hashKeys) key = -1;
+    for (uint32_t& slot : encoder->hashSlots) slot = emptySlot;
     encoder->nextCode = lzwFirstEntry;
     encoder->ratio = 0;
     encoder->inputCount = 0;
@@ -78,30 +118,15 @@ int32_t lzwEncodeInit(LzwCodeBuffer* lzwBytes, LzwEncoder** encoder) {
 }
 
 int32_t lzwPutCode(LzwCodeBuffer* lzwBytes, uint32_t code, LzwEncoder* encoder) {
-    const int32_t width = encoder->codeWidth;
-    if (encoder->bitPosition + width > encoder->bitLimit && flushWholeBytes(lzwBytes, encoder) != pxOk) {
-        return pxShortWrite;
-    }
-    uint8_t* p = lzwBytes->codeBuffer + encoder->bitPosition / 8;
-    const int32_t used = encoder->bitPosition % 8;
-    int32_t rest = used + width - 8;  // bits of the code left after the current byte, 1 to 11
-    const uint32_t keepHigh = 0xFF00u >> used;
-    *p = static_cast<uint8_t>((*p & keepHigh) | (code >> rest));
-    if (rest >= 8) {
-        rest -= 8;
-        *++p = static_cast<uint8_t>(code >> rest);
-    }
-    if (rest > 0) *++p = static_cast<uint8_t>((code & ((1u << rest) - 1)) << (8 - rest));
-    encoder->bitPosition += width;
-    encoder->outputBits += static_cast<uint32_t>(width);
-    lzwBytes->codeBytes = static_cast<uint32_t>(encoder->bitPosition + 7) / 8;
-    return pxOk;
+    EncoderOutput output(lzwBytes, encoder);
+    const bool put = output.put(code);
+    output.settle();
+    return put ? pxOk : pxShortWrite;
 }
 
 int32_t lzwEncode(LzwCodeBuffer* lzwBytes, const uint8_t* bytes, int32_t count, LzwEncoder* encoder) {
     if (encoder->failed != 0) return pxShortWrite;
     if (count <= 0) return pxOk;
-    int32_t result = pxOk;
     int32_t i = 0;
     if (encoder->currentCode < 0) {
         if (lzwPutCode(lzwBytes, lzwClearCode, encoder) != pxOk) return pxShortWrite;
@@ -109,56 +134,53 @@ int32_t lzwEncode(LzwCodeBuffer* lzwBytes, const uint8_t* bytes, int32_t count, 
         encoder->inputCount += 1;
         i = 1;
     }
-    int32_t* const keys = encoder->hashKeys;
-    uint16_t* const codes = encoder->hashCodes;
+    EncoderOutput output(lzwBytes, encoder);
+    uint32_t* const slots = encoder->hashSlots;
     int32_t current = encoder->currentCode;
+    // Kept in a register: stores into the table could otherwise be taken to change it.
+    uint32_t inputCount = encoder->inputCount;
     for (; i < count; ++i) {
         const int32_t c = bytes[i];
-        encoder->inputCount += 1;
-        const int32_t key = c * 4096 + current;
-        int32_t h = (c << 5) ^ current;
-        if (keys[h] == key) {
-            current = codes[h];
+        inputCount += 1;
+        const auto key = static_cast<uint32_t>(c * 4096 + current);
+        // Fibonacci hashing spreads the keys evenly, so that the runs linear probing walks stay short.
+        uint32_t h = (key * 0x9E3779B1u) >> slotShift;
+        uint32_t slot = slots[h];
+        // Linear probing: a further probe reads the next slot, mostly in the same cache line.
+        while (slot >> 12 != key && slot != emptySlot) {
+            h = (h + 1) & slotMask;
+            slot = slots[h];
+        }
+        if (slot != emptySlot) {
+            current = static_cast<int32_t>(slot & codeMask);
             continue;
         }
-        if (keys[h] >= 0) {
-            const int32_t step = h == 0 ? 1 : lzwHashSlots - h;
-            bool found = false;
-            do {
-                h -= step;
-                if (h < 0) h += lzwHashSlots;
-                if (keys[h] == key) {
-                    found = true;
-                    break;
-                }
-            } while (keys[h] >= 0);
-            if (found) {
-                current = codes[h];
-                continue;
-            }
-        }
 
-        if (lzwPutCode(lzwBytes, static_cast<uint32_t>(current), encoder) != pxOk) return pxShortWrite;
-        codes[h] = static_cast<uint16_t>(encoder->nextCode);
+        if (!output.put(static_cast<uint32_t>(current))) return pxShortWrite;
+        slots[h] = key << 12 | encoder->nextCode;
         encoder->nextCode += 1;
-        keys[h] = key;
         current = c;
+        bool stillWriting = true;
         if (encoder->nextCode == lzwEncoderTableFull) {
-            clearAndSignal(lzwBytes, encoder, &result);
+            stillWriting = clearAndSignal(&output, encoder);
+            inputCount = 0;
         } else if (encoder->nextCode > encoder->maxCode) {
             encoder->codeWidth = static_cast<uint16_t>(encoder->codeWidth + 1);
             encoder->maxCode = (1u << encoder->codeWidth) - 1;
-        } else if (encoder->inputCount >= encoder->checkpoint) {
-            encoder->checkpoint = encoder->inputCount + lzwRatioInterval;
-            const uint32_t rate = compressionRate(encoder->inputCount, encoder->outputBits);
+        } else if (inputCount >= encoder->checkpoint) {
+            encoder->checkpoint = inputCount + lzwRatioInterval;
+            const uint32_t rate = compressionRate(inputCount, encoder->outputBits);
             if (rate > encoder->ratio) {
                 encoder->ratio = rate;
             } else {
-                clearAndSignal(lzwBytes, encoder, &result);
+                stillWriting = clearAndSignal(&output, encoder);
+                inputCount = 0;
             }
         }
-        if (result != pxOk) return result;
+        if (!stillWriting) return pxShortWrite;
     }
+    output.settle();
+    encoder->inputCount = inputCount;
     encoder->currentCode = current;
     return pxOk;
 }

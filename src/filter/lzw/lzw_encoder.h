@@ -8,7 +8,10 @@
 
 namespace pxtif {
 
-constexpr int32_t lzwHashSlots = 9001;  // prime, so a probe visits every slot
+// The string table holds at most 4094 strings; with four times as many slots most probes end on
+// their first slot, found or empty, which keeps the probe loop's branches predictable.
+constexpr int32_t lzwHashBits = 14;
+constexpr int32_t lzwHashSlots = 1 << lzwHashBits;
 constexpr int32_t lzwRatioInterval = 10000;
 constexpr uint32_t lzwEncoderTableFull = 4094;
 // Default size of the output buffer the save driver gives the encoder.
@@ -26,8 +29,9 @@ struct LzwEncoder {
     uint32_t inputCount;  // bytes taken in since the last clear
     uint32_t outputBits;  // bits put out since the last clear, the clear code after it included
     int32_t failed;       // a write to the file came short: the stream is abandoned
-    int32_t hashKeys[lzwHashSlots];  // byte * 4096 + prefix code; -1 for an empty slot
-    uint16_t hashCodes[lzwHashSlots];
+    // Each slot holds a string's key (byte * 4096 + prefix code, 20 bits) above its 12-bit code, so
+    // that one load both tells whether the slot matches and gives the code; all bits set when empty.
+    uint32_t hashSlots[lzwHashSlots];
 };
 
 // Resets the encoder (a null *encoder gets a new record from krnAlloc) for a new stream into the

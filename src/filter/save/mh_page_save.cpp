@@ -2,6 +2,7 @@
 // tables are rewritten with the coded sizes once every row is stored.
 #include "checked_math.h"
 #include "kernel_guards.h"
+#include "save/block_writer.h"
 #include "save/host_rows.h"
 #include "save/mh_encoder.h"
 #include "save/page_start.h"
@@ -57,6 +58,8 @@ int32_t saveModifiedHuffmanPage(SaveBlock* request) {
     pxcommon::KrnBlock output(outputBytes);
     pxcommon::KrnBlock row(static_cast<int32_t>(rowBufferBytes));
     if (!table || !output || !row) return pxNoMemory;
+    // The rows' codes, a few dozen bytes a row, are collected and written a block at a time.
+    BlockWriter strips(blockWriterBytes);
     uint32_t* byteCounts = table.get<uint32_t>();
     fillStripByteCounts(layout, byteCounts);
     RgbPalette palette;
@@ -69,6 +72,7 @@ int32_t saveModifiedHuffmanPage(SaveBlock* request) {
     if (opened < 0) return opened;
     pxcommon::KrnFile file(opened);
     const int32_t handle = file.handle();
+    strips.attach(handle);
 
     MhEncoder encoder{};
     encoder.rowBuffer = row.get();
@@ -81,14 +85,17 @@ int32_t saveModifiedHuffmanPage(SaveBlock* request) {
     const int32_t height = source->height;
     for (int32_t i = 0; i < height; ++i) {
         const int32_t fetched = fetchHostRow(&host, encoder.rowBuffer, sourceRowFor(i, height, bottomUp));
-        if (fetched != 1) return fetched;  // the strip tables stay as first written
+        // The strip tables stay as first written; the rows coded before reach the file.
+        if (fetched != 1) return strips.flush() == pxOk ? fetched : pxShortWrite;
         encoder.outputCount = 0;
         mhEncodeRows(&encoder, encoder.rowBuffer, layout.rowBytes);
         byteCounts[i] = encoder.outputCount;
         const auto coded = static_cast<int32_t>(encoder.outputCount);
-        if (krnWrite(handle, encoder.outputBuffer, coded) != coded) return pxShortWrite;
+        if (strips.put(encoder.outputBuffer, coded) != pxOk) return pxShortWrite;
     }
     mhFinish(&encoder);
+    // The tables are rewritten behind the data, which must be in the file first.
+    if (strips.flush() != pxOk) return pxShortWrite;
     return patchStripTables(handle, byteCounts, layout.stripCount, target.directoryPosition);
 }
 

@@ -3,6 +3,7 @@
 #include "kernel_guards.h"
 #include "frame/stream_context.h"
 #include "lzw/lzw_encoder.h"
+#include "save/block_writer.h"
 #include "save/host_rows.h"
 #include "save/page_start.h"
 #include "save/save_palette.h"
@@ -70,6 +71,8 @@ int32_t saveRowPage(SaveBlock* request) {
     RgbPalette palette;
     paletteFromBitmap(*work, &palette);
 
+    // The LZW encoder collects its codes in a buffer of its own; uncompressed rows are collected here.
+    BlockWriter rows(lzw ? 0 : blockWriterBytes);
     LzwOutput output;
     if (lzw) {
         const int32_t ready = setUpLzw(&output);
@@ -84,6 +87,7 @@ int32_t saveRowPage(SaveBlock* request) {
     if (opened < 0) return opened;
     pxcommon::KrnFile file(opened);
     const int32_t handle = file.handle();
+    rows.attach(handle);
     const int32_t dataStart = krnSeek(handle, 0, krnSeekCurrent);
     if (dataStart < 0) return pxSeekFailed;
     if (lzw) {
@@ -96,14 +100,15 @@ int32_t saveRowPage(SaveBlock* request) {
     const int32_t height = source->height;
     for (int32_t i = 0; i < height; ++i) {
         const int32_t fetched = fetchHostRow(&host, host.rowBuffer, sourceRowFor(i, height, bottomUp));
-        if (fetched != 1) return fetched;
+        // The rows taken before a refusal reach the file, as they would unbuffered.
+        if (fetched != 1) return rows.flush() == pxOk ? fetched : pxShortWrite;
         if (lzw) {
             if (lzwEncode(&output.coder, host.rowBuffer, layout.rowBytes, output.encoder) < 0) return pxShortWrite;
-        } else if (krnWrite(handle, host.rowBuffer, layout.rowBytes) != layout.rowBytes) {
+        } else if (rows.put(host.rowBuffer, layout.rowBytes) != pxOk) {
             return pxShortWrite;
         }
     }
-    if (!lzw) return pxOk;
+    if (!lzw) return rows.flush();
 
     const int32_t finished = lzwEncodeFinish(&output.coder, output.encoder);
     if (finished != pxOk) return finished;

@@ -7,13 +7,24 @@
 
 namespace pxtif {
 
-bool readDirectoryLink(int32_t handle, const TiffCursor& cursor, int32_t fileSize, int32_t* link) {
-    uint8_t bytes[4];
-    if (krnRead(handle, bytes, 4) != 4) return false;
+namespace {
+
+bool takeLink(const uint8_t* bytes, const TiffCursor& cursor, int32_t fileSize, int32_t* link) {
     const auto value = static_cast<int32_t>(pxcommon::readU32(bytes, cursor.byteOrder));
     if (linkEndsChain(value, fileSize)) return false;
     *link = value;
     return true;
+}
+
+void takeEntryCount(const uint8_t* bytes, TiffCursor* cursor) {
+    cursor->entryCount = static_cast<int16_t>(pxcommon::readU16(bytes, cursor->byteOrder));
+}
+
+}  // namespace
+
+bool readDirectoryLink(int32_t handle, const TiffCursor& cursor, int32_t fileSize, int32_t* link) {
+    uint8_t bytes[4];
+    return krnRead(handle, bytes, 4) == 4 && takeLink(bytes, cursor, fileSize, link);
 }
 
 bool enterDirectory(int32_t handle, TiffCursor* cursor, int32_t link) {
@@ -21,7 +32,22 @@ bool enterDirectory(int32_t handle, TiffCursor* cursor, int32_t link) {
     cursor->directoryOffset = link;
     uint8_t count[2];
     if (krnRead(handle, count, 2) != 2) return false;
-    cursor->entryCount = static_cast<int16_t>(pxcommon::readU16(count, cursor->byteOrder));
+    takeEntryCount(count, cursor);
+    return true;
+}
+
+bool readDirectoryLink(DirectoryReader& reader, const TiffCursor& cursor, int32_t* link) {
+    int32_t at = 0;
+    uint8_t bytes[4];
+    return directoryLinkPosition(cursor, &at) && reader.read(at, bytes, 4) &&
+           takeLink(bytes, cursor, reader.fileSize(), link);
+}
+
+bool enterDirectory(DirectoryReader& reader, TiffCursor* cursor, int32_t link) {
+    cursor->directoryOffset = link;
+    uint8_t count[2];
+    if (!reader.read(link, count, 2)) return false;
+    takeEntryCount(count, cursor);
     return true;
 }
 

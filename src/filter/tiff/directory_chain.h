@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "tiff/directory_reader.h"
 #include "tiff/tiff_cursor.h"
 #include "tiff/tiff_numbers.h"
 
@@ -31,6 +32,11 @@ bool enterDirectory(int32_t handle, TiffCursor* cursor, int32_t link);
 // readDirectoryLink, then enterDirectory: true when the cursor names the next directory, false at the end of
 // the chain.
 bool nextDirectory(int32_t handle, TiffCursor* cursor, int32_t fileSize);
+
+// The same two steps through reader, at the offsets the cursor names rather than at the file
+// position: the link behind the cursor's entries, and the entry count at link.
+bool readDirectoryLink(DirectoryReader& reader, const TiffCursor& cursor, int32_t* link);
+bool enterDirectory(DirectoryReader& reader, TiffCursor* cursor, int32_t link);
 
 // File position of the link of the cursor's directory: behind its entry count and its 12-byte
 // entries. false when that position is beyond what a signed 32-bit offset can name.

@@ -5,7 +5,8 @@
 #include "byte_order.h"
 #include "checked_math.h"
 #include "kernel_guards.h"
-#include "tiff/out_of_line_values.h"
+#include "tiff/directory_chain.h"
+#include "tiff/directory_reader.h"
 #include "tiff/strip_tables.h"
 #include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
@@ -17,6 +18,7 @@ namespace {
 namespace tag = pxtif::tag;
 
 constexpr uint32_t unitCentimetre = 3;
+constexpr int32_t inlineEntries = 32;  // directories of up to this many entries are decoded from the stack
 
 // One entry with its value taken by type: SHORT of count 0 or 1 the first 16 bits, SHORT of count 2
 // both halves, everything else (LONG, RATIONAL, longer SHORT lists) the 32-bit field.
@@ -30,7 +32,7 @@ struct Entry {
 
 // Working values of one decoding.
 struct Decoding {
-    int32_t handle;
+    DirectoryReader* reader;
     char byteOrder;
     bool fullMode;
     TiffDirectory* directory;
@@ -91,7 +93,8 @@ uint32_t sampleDepth(uint32_t bits) { return bits == 0 ? 8 : bits; }
 
 // Calls take(value) for each of the entry's values, in order: those of a SHORT entry of count 2
 // from its value field, the others read from the file in chunks. The list lies in the file, so its
-// length is bounded by the file's size. False when the values cannot be read whole.
+// length is bounded by the file's size: it is checked before anything is read. False when the
+// values cannot be read whole.
 template <typename Take>
 bool forEachValue(Decoding* work, const Entry& entry, Take&& take) {
     if (entry.type == typeShort && entry.count <= 2) {
@@ -104,14 +107,15 @@ bool forEachValue(Decoding* work, const Entry& entry, Take&& take) {
         return true;
     }
     const int32_t valueBytes = entry.type == typeShort ? 2 : 4;
-    if (!seekToValues(work->handle, entry.value, int64_t{entry.count} * valueBytes, work->directory->fileSize))
-        return false;
+    if (!pxcommon::spanInFile(entry.value, int64_t{entry.count} * valueBytes, work->directory->fileSize)) return false;
     uint8_t chunk[256];
     uint32_t left = entry.count;
+    int64_t at = entry.value;
     while (left > 0) {
         const uint32_t values = std::min<uint32_t>(left, sizeof chunk / 4);
         const auto bytes = static_cast<int32_t>(values) * valueBytes;
-        if (krnRead(work->handle, chunk, bytes) != bytes) return false;
+        if (!work->reader->read(at, chunk, bytes)) return false;
+        at += bytes;
         for (uint32_t i = 0; i < values; ++i) {
             take(valueBytes == 2 ? pxcommon::readU16(chunk + 2 * i, work->byteOrder) : pxcommon::readU32(chunk + 4 * i, work->byteOrder));
         }
@@ -161,7 +165,7 @@ bool applySampleFormat(Decoding* work, const Entry& entry) {
 // XResolution or YResolution: numerator / denominator, kept as it was for a denominator of 0.
 bool applyRational(Decoding* work, const Entry& entry, uint32_t* field) {
     uint8_t bytes[8];
-    if (!readValuesAt(work->handle, entry.value, bytes, 8, work->directory->fileSize)) return false;
+    if (!work->reader->read(entry.value, bytes, 8)) return false;
     const uint32_t numerator = pxcommon::readU32(bytes, work->byteOrder);
     const uint32_t denominator = pxcommon::readU32(bytes + 4, work->byteOrder);
     if (denominator != 0) *field = numerator / denominator;
@@ -173,7 +177,7 @@ bool applyStripTable(Decoding* work, const Entry& entry, uint32_t** table, int32
     // The tag that comes last decides the count; it must be one the record can hold.
     if (!pxcommon::checkedNarrow(entry.count, &d->stripCount)) return false;
     const StripTableEntry tableEntry{entry.type, entry.count, entry.value, entry.second};
-    return readStripTable(work->handle, work->byteOrder, d->fileSize, tableEntry, table, held) == 1;
+    return readStripTable(*work->reader, work->byteOrder, tableEntry, table, held) == 1;
 }
 
 void applyColorMap(TiffDirectory* d, const Entry& entry) {
@@ -282,26 +286,41 @@ bool convertResolution(Decoding* work) {
 
 }  // namespace
 
-bool decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode) {
+bool decodeDirectory(DirectoryReader& reader, const TiffCursor& cursor, TiffDirectory* directory, int32_t fullMode) {
     startValues(directory);
-    directory->byteOrder = cursor->byteOrder;
-    Decoding work{handle, cursor->byteOrder, fullMode != 0, directory, 8, 2, 0, 0};
+    directory->byteOrder = cursor.byteOrder;
+    Decoding work{&reader, cursor.byteOrder, fullMode != 0, directory, 8, 2, 0, 0};
 
-    const int32_t count = directoryEntryCount(*cursor);
+    const int32_t count = directoryEntryCount(cursor);
     const int32_t bytes = count * entryBytes;
-    // The entries must lie in the file before memory is asked for them.
-    if (!pxcommon::spanInFile(int64_t{cursor->directoryOffset} + 2, bytes, directory->fileSize)) return false;
-    pxcommon::KrnBlock entries;
-    if (count > 0) {
-        entries.reset(krnAlloc(bytes));
-        if (!entries || krnRead(handle, entries.get(), bytes) != bytes) return false;
+    // The entries must lie in the file before memory is asked for them. A short directory is copied
+    // to the stack, so that walking a chain asks for no memory a page.
+    const int64_t first = int64_t{cursor.directoryOffset} + 2;
+    if (!pxcommon::spanInFile(first, bytes, directory->fileSize)) return false;
+    uint8_t shortDirectory[inlineEntries * entryBytes];
+    uint8_t* entries = shortDirectory;
+    pxcommon::KrnBlock longDirectory;
+    if (count > inlineEntries) {
+        longDirectory.reset(krnAlloc(bytes));
+        entries = longDirectory.get();
+        if (entries == nullptr) return false;
     }
-    const int32_t linkPosition = krnSeek(handle, 0, krnSeekCurrent);
+    if (!reader.read(first, entries, bytes)) return false;
 
-    // The walk reads the next link where decoding leaves the position, so it must land there.
-    const bool decoded = linkPosition >= 0 && applyEntries(&work, entries.get(), count) && finish(&work) &&
-                         krnSeek(handle, linkPosition, krnSeekSet) == linkPosition && convertResolution(&work);
+    const bool decoded = applyEntries(&work, entries, count) && finish(&work) && convertResolution(&work);
     if (!decoded) {
+        releaseStripTables(directory);
+        return false;
+    }
+    return true;
+}
+
+bool decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode) {
+    DirectoryReader reader(handle, directory->fileSize, nullptr, 0);
+    if (!decodeDirectory(reader, *cursor, directory, fullMode)) return false;
+    // Callers of this form read on from the link, where the position must be left.
+    int32_t link = 0;
+    if (!directoryLinkPosition(*cursor, &link) || krnSeek(handle, link, krnSeekSet) != link) {
         releaseStripTables(directory);
         return false;
     }

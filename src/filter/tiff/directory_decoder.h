@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "tiff/directory_reader.h"
 #include "tiff/tiff_cursor.h"
 #include "tiff/tiff_directory.h"
 
@@ -15,6 +16,10 @@ namespace pxtif {
 // directory->fileSize to hold the file's size. true on success, with the position on the directory's
 // link; false on failure, with both tables null and nothing of the decoding left allocated.
 bool decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode);
+
+// The same decoding through reader, which reads every span at its own offset: the file position
+// is left wherever the reader left it.
+bool decodeDirectory(DirectoryReader& reader, const TiffCursor& cursor, TiffDirectory* directory, int32_t fullMode);
 
 bool decodeFullDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory);
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "tiff/directory_reader.h"
 #include "tiff/tiff_cursor.h"
 
 namespace pxtif {
@@ -11,5 +12,8 @@ namespace pxtif {
 // directory and reads its entry count. true leaves the position on the first entry; false for a header
 // that is short, of another byte order or version, or whose first directory cannot be reached.
 bool readHeader(int32_t handle, TiffCursor* cursor);
+
+// The same checks through reader, from offset 0 on, and the first directory's entry count.
+bool readHeader(DirectoryReader& reader, TiffCursor* cursor);
 
 }  // namespace pxtif

@@ -15,17 +15,17 @@ enum Step : int32_t { stepped = 1, chainEnded = 0, noMemory = -1 };
 
 // One page further: follow the link, decode the directory into a scratch record, and take it only
 // when it decoded. The cursor and directory are unchanged unless the step succeeds.
-int32_t stepToNextPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,
+int32_t stepToNextPage(DirectoryReader& reader, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,
                        VisitedDirectories* visited) {
     int32_t link = 0;
-    if (!readDirectoryLink(handle, *cursor, directory->fileSize, &link)) return chainEnded;
+    if (!readDirectoryLink(reader, *cursor, &link)) return chainEnded;
     if (visitedContains(*visited, link)) return chainEnded;
     if (visitedAdd(visited, link) < 0) return noMemory;
 
     TiffCursor next = *cursor;
-    if (!enterDirectory(handle, &next, link)) return chainEnded;
+    if (!enterDirectory(reader, &next, link)) return chainEnded;
     TiffDirectory scratch = *directory;  // carries the fields decoding leaves alone
-    if (!decodeDirectory(handle, &next, &scratch, fullMode)) return chainEnded;
+    if (!decodeDirectory(reader, next, &scratch, fullMode)) return chainEnded;
     releaseStripTables(directory);
     *directory = scratch;
     *cursor = next;
@@ -37,15 +37,16 @@ int32_t stepToNextPage(int32_t handle, TiffCursor* cursor, TiffDirectory* direct
 WalkResult walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t pageNumber,
                    int32_t fullMode, int32_t* describedPage) {
     directory->fileSize = krnSeek(handle, 0, krnSeekEnd);
-    krnSeek(handle, 0, krnSeekSet);
-    if (!readHeader(handle, cursor)) return WalkResult::notTiff;
-    if (!decodeDirectory(handle, cursor, directory, 0)) return WalkResult::notTiff;
+    uint8_t window[directoryWindowBytes];
+    DirectoryReader reader(handle, directory->fileSize, window, directoryWindowBytes);
+    if (!readHeader(reader, cursor)) return WalkResult::notTiff;
+    if (!decodeDirectory(reader, *cursor, directory, 0)) return WalkResult::notTiff;
 
     VisitedDirectories visited;
     visitedAdd(&visited, cursor->directoryOffset);  // the first offset always fits the inline table
     int32_t page = 1;
     while (page < pageNumber) {
-        const int32_t step = stepToNextPage(handle, cursor, directory, 0, &visited);
+        const int32_t step = stepToNextPage(reader, cursor, directory, 0, &visited);
         if (step == noMemory) return WalkResult::noMemory;
         if (step == chainEnded) break;
         ++page;
@@ -54,8 +55,8 @@ WalkResult walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directo
     if (fullMode == 0) return WalkResult::described;
 
     TiffCursor reached = *cursor;
-    if (!enterDirectory(handle, &reached, cursor->directoryOffset) ||
-        !decodeDirectory(handle, &reached, directory, fullMode)) {
+    if (!enterDirectory(reader, &reached, cursor->directoryOffset) ||
+        !decodeDirectory(reader, reached, directory, fullMode)) {
         return page == 1 ? WalkResult::notTiff : WalkResult::pageUnreadable;
     }
     return WalkResult::described;
@@ -63,10 +64,12 @@ WalkResult walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directo
 
 WalkResult walkToLastDirectory(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,
                             int32_t* linkPosition) {
+    uint8_t window[directoryWindowBytes];
+    DirectoryReader reader(handle, directory->fileSize, window, directoryWindowBytes);
     VisitedDirectories visited;
     visitedAdd(&visited, cursor->directoryOffset);
     for (;;) {
-        const int32_t step = stepToNextPage(handle, cursor, directory, fullMode, &visited);
+        const int32_t step = stepToNextPage(reader, cursor, directory, fullMode, &visited);
         if (step == noMemory) {
             releaseStripTables(directory);
             return WalkResult::noMemory;

@@ -6,7 +6,8 @@
 // of 0. When a later directory is reached but does not decode, the chain ends on the page before.
 // The walk itself decodes directories in the header mode, whatever the caller asks for, so that the
 // load and the information query always agree on which page a file's n-th page is; in full mode
-// only the page reached is decoded again with its strip tables.
+// only the page reached is decoded again with its strip tables. Directories are read through a
+// window on the stack (directory_reader.h); the file position is left wherever that left it.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,8 @@ enum class WalkResult : uint8_t {
 WalkResult walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t pageNumber,
                    int32_t fullMode, int32_t* describedPage);
 
-// Goes on from the directory that cursor names and directory holds (decoded, with the file position
-// on its link) to the last directory of the chain. *linkPosition receives the file position of the
+// Goes on from the directory that cursor names and directory holds (decoded) to the last directory
+// of the chain. *linkPosition receives the file position of the
 // last directory's link. described, noMemory (the directory then holds no tables) or
 // linkOutOfRange.
 WalkResult walkToLastDirectory(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t fullMode,

@@ -4,7 +4,7 @@
 
 #include "byte_order.h"
 #include "checked_math.h"
-#include "tiff/out_of_line_values.h"
+#include "tiff/directory_reader.h"
 #include "tiff/tiff_numbers.h"
 #include "tiff/row_bytes.h"
 #include "pxtif/kernel.h"
@@ -22,8 +22,8 @@ uint32_t* allocateTable(int64_t entries) {
 
 }  // namespace
 
-int32_t readStripTable(int32_t handle, char byteOrder, int32_t fileSize, const StripTableEntry& entry,
-                       uint32_t** table, int32_t* held) {
+int32_t readStripTable(DirectoryReader& reader, char byteOrder, const StripTableEntry& entry, uint32_t** table,
+                       int32_t* held) {
     krnFree(*table);
     *table = nullptr;
     const int64_t n = entry.count;
@@ -40,11 +40,11 @@ int32_t readStripTable(int32_t handle, char byteOrder, int32_t fileSize, const S
 
     // The values lie out of line: refuse a count the file cannot hold before asking for memory.
     const int64_t valueBytes = entry.type == typeShort ? 2 : 4;
-    if (n > 0 && !seekToValues(handle, entry.value, n * valueBytes, fileSize)) return 0;
+    if (n > 0 && !pxcommon::spanInFile(entry.value, n * valueBytes, reader.fileSize())) return 0;
     uint32_t* block = allocateTable(n);
     if (block == nullptr) return 0;
     const auto readBytes = static_cast<int32_t>(n * valueBytes);  // within the file, so it fits
-    if (n > 0 && krnRead(handle, block, readBytes) != readBytes) {
+    if (n > 0 && !reader.read(entry.value, block, readBytes)) {
         krnFree(block);
         return 0;
     }

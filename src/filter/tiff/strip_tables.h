@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "tiff/directory_reader.h"
 #include "tiff/tiff_directory.h"
 
 namespace pxtif {
@@ -19,8 +20,8 @@ struct StripTableEntry {
 // Builds the table of entry into *table (releasing a table the same directory named before) and
 // the number of values it holds into *held. 1 on success; 0 when the values do not lie in the file,
 // cannot be read whole, or no memory is left for the table (*table is then null).
-int32_t readStripTable(int32_t handle, char byteOrder, int32_t fileSize, const StripTableEntry& entry,
-                       uint32_t** table, int32_t* held);
+int32_t readStripTable(DirectoryReader& reader, char byteOrder, const StripTableEntry& entry, uint32_t** table,
+                       int32_t* held);
 
 // Byte counts for a page that has none: one count per plane of width x height for planar pages
 // (stripCount of them), else one strip holding the whole page at its bits per pixel. 0 when the

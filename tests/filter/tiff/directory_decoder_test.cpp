@@ -308,7 +308,7 @@ TEST_F(DirectoryDecoder, HugeStripCountAsksForNoTable) {
     builder.rawEntry(279, tLong, 0x3FFFFFFF, 16);
     krnTestReset();
     EXPECT_EQ(decodeFirst(builder.bytes(), fullMode).result, 0);
-    EXPECT_EQ(krnTestCallCount(KrnCall::alloc), 1) << "only the entry block";
+    EXPECT_EQ(krnTestCallCount(KrnCall::alloc), 0) << "no table; a short directory is decoded from the stack";
 }
 
 TEST_F(DirectoryDecoder, EntryCountsFrom32768AreLarge) {
