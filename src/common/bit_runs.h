@@ -8,24 +8,21 @@
 
 namespace pxcommon {
 
-// Sets the bits of pixels [start, end) of row; nothing when the run is empty. Most runs are
-// short: the first byte's share is set on its own, then whole bytes, then the last byte's share.
+// Sets the bits of pixels [start, end) of row; nothing when the run is empty.
 inline void setBitRun(uint8_t* row, int32_t start, int32_t end) {
     if (start >= end) return;
-    uint8_t* byte = row + (start >> 3);
-    const int32_t offset = start & 7;
-    int32_t count = end - start;
-    if (offset > 0) {
-        const int32_t inFirst = count < 8 - offset ? count : 8 - offset;
-        *byte |= static_cast<uint8_t>((0xFF >> offset) & (0xFF << (8 - offset - inFirst)));
-        count -= inFirst;
-        ++byte;
+    const int32_t first = start >> 3;
+    const int32_t last = (end - 1) >> 3;
+    const auto headMask = static_cast<uint8_t>(0xFFu >> (start & 7));
+    const auto tailMask = static_cast<uint8_t>(0xFFu << (7 - ((end - 1) & 7)));
+    if (first == last) {
+        row[first] |= static_cast<uint8_t>(headMask & tailMask);
+        return;
     }
-    const int32_t whole = count >> 3;
-    std::memset(byte, 0xFF, static_cast<size_t>(whole));
-    byte += whole;
-    count -= whole * 8;
-    if (count > 0) *byte |= static_cast<uint8_t>(0xFF << (8 - count));
+    row[first] |= headMask;
+    const int32_t middle = last - first - 1;
+    if (middle > 0) std::memset(row + first + 1, 0xFF, static_cast<size_t>(middle));
+    row[last] |= tailMask;
 }
 
 }  // namespace pxcommon
