@@ -10,6 +10,56 @@ namespace pxtif {
 
 namespace {
 
+// Runs are 1 to 128 bytes, most of them short. A memcpy or memset of such a bounded length becomes
+// a rep movs/stos, whose start-up costs more than the whole copy of a short run. These copy with a
+// pair of fixed-size moves that overlap in the middle (the first and the last 2, 4, 8 or 16 bytes
+// of the run), and longer runs in 16-byte pieces whose last one ends on the run's end. Not a byte
+// before or after the run is read or written, so the row and the input stay within their bounds.
+template <size_t size>
+inline void moveFixed(uint8_t* to, const uint8_t* from) {
+    std::memcpy(to, from, size);
+}
+
+inline void copyRun(uint8_t* to, const uint8_t* from, int32_t bytes) {
+    if (bytes >= 16) {
+        for (int32_t at = 0; at < bytes - 16; at += 16) moveFixed<16>(to + at, from + at);
+        moveFixed<16>(to + bytes - 16, from + bytes - 16);
+    } else if (bytes >= 8) {
+        moveFixed<8>(to, from);
+        moveFixed<8>(to + bytes - 8, from + bytes - 8);
+    } else if (bytes >= 4) {
+        moveFixed<4>(to, from);
+        moveFixed<4>(to + bytes - 4, from + bytes - 4);
+    } else {
+        // 1 to 3 bytes.
+        to[0] = from[0];
+        to[bytes / 2] = from[bytes / 2];
+        to[bytes - 1] = from[bytes - 1];
+    }
+}
+
+inline void fillRun(uint8_t* to, uint8_t value, int32_t bytes) {
+    const uint64_t wide = value * 0x0101010101010101ull;
+    uint8_t pattern[16];
+    std::memcpy(pattern, &wide, 8);
+    std::memcpy(pattern + 8, &wide, 8);
+    if (bytes >= 16) {
+        for (int32_t at = 0; at < bytes - 16; at += 16) moveFixed<16>(to + at, pattern);
+        moveFixed<16>(to + bytes - 16, pattern);
+    } else if (bytes >= 8) {
+        moveFixed<8>(to, pattern);
+        moveFixed<8>(to + bytes - 8, pattern);
+    } else if (bytes >= 4) {
+        moveFixed<4>(to, pattern);
+        moveFixed<4>(to + bytes - 4, pattern);
+    } else {
+        // 1 to 3 bytes.
+        to[0] = value;
+        to[bytes / 2] = value;
+        to[bytes - 1] = value;
+    }
+}
+
 // True when bytes are waiting at position, after a refill when the buffer was used up.
 inline bool haveInput(int32_t handle, PackBitsInput* input) {
     if (input->position < input->filled) return true;
@@ -38,14 +88,14 @@ inline void unpackBuffered(uint8_t*& row, int32_t& wanted, int32_t& consumed, Pa
         const int32_t code = buffer[position++];
         if (code < 128) {
             const int32_t bytes = code + 1;
-            std::memcpy(row, buffer + position, static_cast<size_t>(bytes));
+            copyRun(row, buffer + position, bytes);
             position += bytes;
             row += bytes;
             wanted -= bytes;
             consumed += bytes + 1;
         } else if (code > 128) {
             const int32_t run = 257 - code;
-            std::memset(row, buffer[position++], static_cast<size_t>(run));
+            fillRun(row, buffer[position++], run);
             row += run;
             wanted -= run;
             consumed += 2;
@@ -83,7 +133,7 @@ int32_t unpackBitsRow(uint8_t* row, int32_t handle, int32_t wanted, PackBitsInpu
         } else if (code > 128) {
             const int32_t run = 257 - code;
             if (!haveInput(handle, input)) break;
-            std::memset(row, input->buffer[input->position++], static_cast<size_t>(run));
+            fillRun(row, input->buffer[input->position++], run);
             ++consumed;
             row += run;
             wanted -= run;

@@ -74,3 +74,61 @@ TEST(UnpackBitsRowRefill, LiteralStraddlingTheBufferEndIsCompletedAfterTheRefill
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnpackBitsRowRuns, EveryRunLengthFillsExactlyItsBytes) {
+    // Each row: a replicate run of lead bytes (none, 2 or 3) so that runs start at differing
+    // offsets, then one literal or replicate run of every length; the row ends with the run, so
+    // any byte written before or after it shows in the row or in the guard bytes behind it.
+    struct RowCase {
+        int32_t lead;
+        int32_t length;
+        bool literal;
+    };
+    std::vector<RowCase> cases;
+    Bytes coded;
+    for (const int32_t lead : {0, 2, 3}) {
+        for (int32_t length = 1; length <= 128; ++length) {
+            for (const bool literal : {true, false}) {
+                if (!literal && length < 2) continue;
+                cases.push_back({lead, length, literal});
+                if (lead > 0) {
+                    coded.push_back(uint8_t(257 - lead));
+                    coded.push_back(0x5A);
+                }
+                if (literal) {
+                    coded.push_back(uint8_t(length - 1));
+                    for (int32_t i = 0; i < length; ++i) coded.push_back(uint8_t(length + 3 * i + 1));
+                } else {
+                    coded.push_back(uint8_t(257 - length));
+                    coded.push_back(uint8_t(length));
+                }
+            }
+        }
+    }
+    const std::string path = testsupport::writeTempFile("packbits_run_lengths.bin", coded);
+    pxcommon::KrnFile file(path.c_str(), 0x8000, 0x100);
+    ASSERT_TRUE(file.isOpen());
+    pxcommon::KrnBlock buffer(pxtif::packBufferSize);
+    pxtif::PackBitsInput input;
+    input.buffer = buffer.get();
+    for (const RowCase& c : cases) {
+        const int32_t rowBytes = c.lead + c.length;
+        Bytes row(size_t(rowBytes + pxtif::packBitsOvershoot), 0xEE);
+        const int32_t consumed = pxtif::unpackBitsRow(row.data(), file.handle(), rowBytes, &input);
+        const int32_t codeBytes = (c.lead > 0 ? 2 : 0) + (c.literal ? c.length + 1 : 2);
+        ASSERT_EQ(consumed, codeBytes) << c.lead << " " << c.length << " " << c.literal;
+        for (int32_t i = 0; i < int32_t(row.size()); ++i) {
+            uint8_t expected = 0xEE;
+            if (i < c.lead) {
+                expected = 0x5A;
+            } else if (i < rowBytes) {
+                expected = c.literal ? uint8_t(c.length + 3 * (i - c.lead) + 1) : uint8_t(c.length);
+            }
+            ASSERT_EQ(row[size_t(i)], expected) << c.lead << " " << c.length << " " << c.literal << " at " << i;
+        }
+    }
+}
+
+}  // namespace
