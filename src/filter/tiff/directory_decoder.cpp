@@ -327,8 +327,4 @@ bool decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* di
     return true;
 }
 
-bool decodeFullDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory) {
-    return decodeDirectory(handle, cursor, directory, 1);
-}
-
 }  // namespace pxtif

@@ -21,6 +21,4 @@ bool decodeDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* di
 // is left wherever the reader left it.
 bool decodeDirectory(DirectoryReader& reader, const TiffCursor& cursor, TiffDirectory* directory, int32_t fullMode);
 
-bool decodeFullDirectory(int32_t handle, const TiffCursor* cursor, TiffDirectory* directory);
-
 }  // namespace pxtif
