@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/load_test_host.h"
+#include "support/test_host.h"
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/save_test_host.h"
@@ -36,11 +36,9 @@ std::vector<std::vector<uint8_t>> saveAndLoad(const std::string& path) {
         if (fltSave(&request) != 1) return {};
     }
     for (int32_t page = 1; page <= static_cast<int32_t>(std::size(ways)); ++page) {
-        loadtest::CollectedImage image;
-        HostBitmap bitmap = loadtest::blankBitmap(ways[page - 1].bits);
-        LoadBlock load{path.c_str(), &bitmap, loadtest::collectRows, reinterpret_cast<uintptr_t>(&image), {}, page};
-        if (fltLoad(&load) != 1) return {};
-        rows.insert(rows.end(), image.rows.begin(), image.rows.end());
+        const testhost::Loaded loaded = testhost::loadFile(path, page, ways[page - 1].bits);
+        if (loaded.result != 1) return {};
+        rows.insert(rows.end(), loaded.image.rows.begin(), loaded.image.rows.end());
     }
     return rows;
 }

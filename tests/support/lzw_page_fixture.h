@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lzw/lzw_page_loader.h"
-#include "support/load_test_host.h"
+#include "support/test_host.h"
 #include "support/lzw_test_streams.h"
 
 namespace lzwtest {
@@ -159,20 +159,20 @@ inline Rows picture(int32_t height, int32_t rowBytes, uint32_t seed = 1) {
 
 struct LoadResult {
     int32_t result = 0;
-    loadtest::CollectedImage image;
+    testhost::CollectedImage image;
     HostBitmap bitmap{};
 };
 
 // Loads the stored page into a bitmap of the page's geometry, or of bitmapWidth x bitmapHeight.
 inline LoadResult loadStored(StoredPage& page, int32_t bitmapWidth = 0, int32_t bitmapHeight = 0, int32_t stopAtCall = 0) {
     LoadResult out;
-    out.bitmap = loadtest::blankBitmap(page.directory.bitsPerPixel);
+    out.bitmap = testhost::blankBitmap(page.directory.bitsPerPixel);
     krnInitBitmap(&out.bitmap, bitmapWidth > 0 ? bitmapWidth : page.directory.width,
                   bitmapHeight > 0 ? bitmapHeight : page.directory.height, page.directory.bitsPerPixel);
     out.image.stopAtCall = stopAtCall;
     const int32_t handle = krnOpen(page.path.c_str(), krnOpenForReading, krnModeRead);
     EXPECT_GE(handle, 0);
-    out.result = lzwLoadPage(handle, &out.bitmap, loadtest::collectRows, page.bound(), page.rowBytes,
+    out.result = lzwLoadPage(handle, &out.bitmap, testhost::collectRows, page.bound(), page.rowBytes,
                              page.maxStripBytes, reinterpret_cast<uintptr_t>(&out.image));
     krnClose(handle);
     return out;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 #include "pxtif/kernel.h"
 #include "support/save_test_host.h"
 #include "support/saved_tiff.h"
@@ -45,7 +45,7 @@ inline SaveRun saveImage(TestHost* host, const std::string& path, int32_t bits, 
 // The rows of page pageNumber as the filter's load delivers them, each cut to the stored bytes.
 inline std::vector<std::vector<uint8_t>> loadedRows(const std::string& path, int32_t pageNumber, int32_t bits,
                                                     int32_t* result = nullptr) {
-    loadtest::Loaded loaded = loadtest::loadFile(path, pageNumber, bits == 16 ? 16 : bits);
+    testhost::Loaded loaded = testhost::loadFile(path, pageNumber, bits == 16 ? 16 : bits);
     if (result != nullptr) *result = loaded.result;
     return loaded.image.rows;
 }

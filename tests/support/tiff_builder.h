@@ -89,4 +89,12 @@ std::string tempDirectory();
 std::string corpusDirectory();
 std::vector<std::string> corpusFiles(const std::string& subfolder);
 
+// An 8-bit grey page whose pixel values are given row by row, as one strip.
+inline TiffBuilder& greyPage(TiffBuilder& builder, const std::vector<std::vector<uint8_t>>& rows) {
+    Bytes strip;
+    for (const auto& row : rows) strip.insert(strip.end(), row.begin(), row.end());
+    builder.page().image(uint32_t(rows[0].size()), uint32_t(rows.size())).strips({strip});
+    return builder;
+}
+
 }  // namespace testsupport

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "support/load_test_host.h"
+#include "support/test_host.h"
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
 
@@ -13,8 +13,8 @@ using namespace pxtif;
 
 namespace {
 
-using loadtest::CollectedImage;
-using loadtest::collectRows;
+using testhost::CollectedImage;
+using testhost::collectRows;
 using pxtif::BandHandover;
 
 TiffDirectory pageOf(int32_t tileWidth, int32_t rowsPerStrip) {
@@ -25,7 +25,7 @@ TiffDirectory pageOf(int32_t tileWidth, int32_t rowsPerStrip) {
 }
 
 HostBitmap bitmapOf(int32_t width, int32_t height, int32_t bits) {
-    HostBitmap bitmap = loadtest::blankBitmap(bits);
+    HostBitmap bitmap = testhost::blankBitmap(bits);
     krnInitBitmap(&bitmap, width, height, bits);
     return bitmap;
 }

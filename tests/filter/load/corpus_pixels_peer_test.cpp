@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
@@ -178,7 +178,7 @@ TEST(CorpusPixels, PagesLoadToLibtiffsSamples) {
                 if (wideGrey(k)) reduceWideGrey(k, &expected);
                 const KrnAccount before = krnTestAccount();
                 const int32_t depth = wideGrey(k) ? 8 : k.bitsPerSample * k.samples;
-                const loadtest::Loaded loaded = loadtest::loadFile(path, page, depth);
+                const testhost::Loaded loaded = testhost::loadFile(path, page, depth);
                 EXPECT_EQ(loaded.result, 1);
                 EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
                 EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);
@@ -187,7 +187,7 @@ TEST(CorpusPixels, PagesLoadToLibtiffsSamples) {
                 ++comparedByCompression[k.compression];
             } else if (refused(k)) {
                 SCOPED_TRACE(path + " page " + std::to_string(page));
-                const loadtest::Loaded loaded = loadtest::loadFile(path, page, 8);
+                const testhost::Loaded loaded = testhost::loadFile(path, page, 8);
                 EXPECT_TRUE(loaded.result == pxUnsupportedSampleFormat || loaded.result == pxUnsupportedSamples ||
                             loaded.result == pxUnsupportedColourSpace)
                     << loaded.result;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST_P(LoadDispatch, CodedPagesGoToTheirDecoders) {
     TiffBuilder builder;
     builder.page().image(16, 4, c.compression == 5 ? 8 : 1, 1).shorts(259, {c.compression}).shorts(262, {0})
         .strips({Bytes{0x80, 0x00, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00, 0x13, 0x37, 0x00}});
-    const loadtest::Loaded loaded = loadtest::loadBytes("dispatch.tif", builder.bytes());
+    const testhost::Loaded loaded = testhost::loadBytes("dispatch.tif", builder.bytes());
     EXPECT_EQ(loaded.result, pxOk);
     EXPECT_EQ(loaded.image.rows, c.rows);
     EXPECT_EQ(loaded.image.rowCounts, std::vector<int32_t>(4, 1));

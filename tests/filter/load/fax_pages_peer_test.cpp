@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
@@ -101,7 +101,7 @@ TEST_P(FaxPagesThroughLoad, RowsEqualLibtiffs) {
     const Rows expected = libtiffRows(path);
 
     const KrnAccount before = krnTestAccount();
-    const loadtest::Loaded loaded = loadtest::loadFile(path, 1, 1);
+    const testhost::Loaded loaded = testhost::loadFile(path, 1, 1);
     ASSERT_EQ(loaded.result, 1);
     EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
     EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);

@@ -3,15 +3,15 @@
 #include <cstring>
 #include <functional>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
 
 namespace {
 
-using loadtest::Loaded;
-using loadtest::loadBytes;
-using loadtest::loadFile;
+using testhost::Loaded;
+using testhost::loadBytes;
+using testhost::loadFile;
 using testsupport::Bytes;
 using testsupport::TiffBuilder;
 
@@ -38,7 +38,7 @@ TEST_F(LoadDriver, RefusesRequestsBeforeOpeningAnything) {
         const Loaded loaded = loadFile("/nonexistent.tif", 1, bits);
         EXPECT_EQ(loaded.result, -27) << bits;
     }
-    HostBitmap bitmap = loadtest::blankBitmap(8);
+    HostBitmap bitmap = testhost::blankBitmap(8);
     LoadBlock request{};
     request.bitmap = &bitmap;
     EXPECT_EQ(fltLoad(&request), -8);
@@ -49,9 +49,9 @@ TEST_F(LoadDriver, RefusesRequestsBeforeOpeningAnything) {
 
 TEST_F(LoadDriver, PageNumberChoosesThePageAndPastTheLastGivesTheLast) {
     TiffBuilder builder;
-    loadtest::greyPage(builder, {{1, 2}});
-    loadtest::greyPage(builder, {{3, 4}});
-    loadtest::greyPage(builder, {{5, 6}});
+    testsupport::greyPage(builder, {{1, 2}});
+    testsupport::greyPage(builder, {{3, 4}});
+    testsupport::greyPage(builder, {{5, 6}});
     const std::string path = testsupport::writeTempFile("three_pages.tif", builder.bytes());
     const std::vector<std::pair<int32_t, uint8_t>> cases = {{-5, 1}, {0, 1}, {1, 1}, {2, 3}, {3, 5}, {9, 5}};
     for (const auto& [pageNumber, firstPixel] : cases) {
@@ -63,9 +63,9 @@ TEST_F(LoadDriver, PageNumberChoosesThePageAndPastTheLastGivesTheLast) {
 
 TEST_F(LoadDriver, LaterPageThatFailsToDecodeLoadsTheLastGoodPage) {
     TiffBuilder builder;
-    loadtest::greyPage(builder, {{7, 8}});
+    testsupport::greyPage(builder, {{7, 8}});
     // Page 2 has compression 6, which fails its decoding.
-    loadtest::greyPage(builder, {{9, 9}}).shorts(259, {6});
+    testsupport::greyPage(builder, {{9, 9}}).shorts(259, {6});
     const Loaded loaded = loadBytes("bad_second_page.tif", builder.bytes(), 2);
     ASSERT_EQ(loaded.result, 1);
     EXPECT_EQ(loaded.image.rows, (Rows{{7, 8}}));
@@ -75,8 +75,8 @@ TEST_F(LoadDriver, LaterPageThatFailsToDecodeLoadsTheLastGoodPage) {
 // query describes that page, so the load refuses it rather than hand over the page before it.
 TEST_F(LoadDriver, LaterPageWithUnreadableStripsIsRefusedNotReplaced) {
     TiffBuilder builder;
-    loadtest::greyPage(builder, {{7, 8}});
-    loadtest::greyPage(builder, {{9, 9}, {9, 9}}).rawEntry(273, 4, 2, 0x7FFFFF00);
+    testsupport::greyPage(builder, {{7, 8}});
+    testsupport::greyPage(builder, {{9, 9}, {9, 9}}).rawEntry(273, 4, 2, 0x7FFFFF00);
     const std::string path = testsupport::writeTempFile("unreadable_second_strips.tif", builder.bytes());
 
     ImageInfo info{};
@@ -227,12 +227,11 @@ TEST_F(LoadDriver, PaletteUpdateIsDecidedOnTheColourCountFoundOnEntry) {
     const std::string path = testsupport::writeTempFile("update_palette.tif", builder.bytes());
     for (int32_t entryCount : {0, 5}) {
         Loaded loaded;
-        loaded.bitmap = loadtest::blankBitmap(8);
-        loaded.bitmap.colorCount = entryCount;
-        LoadBlock request{path.c_str(), &loaded.bitmap, loadtest::collectRows,
-                          reinterpret_cast<uintptr_t>(&loaded.image), {}, 1};
+        testhost::BitmapSetup setup;
+        setup.colorCount = entryCount;
+        loaded.bitmap = testhost::hostBitmap(setup);
         const int64_t updates = krnTestAccount().paletteUpdates;
-        ASSERT_EQ(fltLoad(&request), 1);
+        ASSERT_EQ(testhost::loadInto(path, 1, &loaded), 1);
         EXPECT_EQ(krnTestAccount().paletteUpdates - updates, entryCount > 0 ? 1 : 0) << entryCount;
         EXPECT_EQ(loaded.bitmap.colorCount, 256);
     }
@@ -240,16 +239,14 @@ TEST_F(LoadDriver, PaletteUpdateIsDecidedOnTheColourCountFoundOnEntry) {
 
 TEST_F(LoadDriver, BitmapFieldsAreCopiedClearedOrLeftToTheHost) {
     TiffBuilder builder;
-    loadtest::greyPage(builder, {{1, 2}});
+    testsupport::greyPage(builder, {{1, 2}});
     builder.rational(282, 300, 1).rational(283, 150, 1).shorts(296, {2}).shorts(290, {3}).shorts(274, {4});
     const std::string path = testsupport::writeTempFile("bitmap_fields.tif", builder.bytes());
     Loaded loaded;
     std::memset(&loaded.bitmap, 0x5A, sizeof loaded.bitmap);  // whatever the host left there
     loaded.bitmap.bitsPerPixel = 24;
     loaded.bitmap.flags = 0;
-    LoadBlock request{path.c_str(), &loaded.bitmap, loadtest::collectRows,
-                      reinterpret_cast<uintptr_t>(&loaded.image), {}, 1};
-    ASSERT_EQ(fltLoad(&request), 1);
+    ASSERT_EQ(testhost::loadInto(path, 1, &loaded), 1);
     const HostBitmap& bitmap = loaded.bitmap;
     const PxBitmapInfoHeader& header = bitmap.bitmapInfo;
     EXPECT_EQ(bitmap.xResolution, 300u);
@@ -278,16 +275,16 @@ TEST_F(LoadDriver, BitmapFieldsAreCopiedClearedOrLeftToTheHost) {
 
 TEST_F(LoadDriver, KeepGeometryLeavesTheBitmapAlone) {
     TiffBuilder builder;
-    loadtest::greyPage(builder, {{1, 2, 3, 4}, {5, 6, 7, 8}});
+    testsupport::greyPage(builder, {{1, 2, 3, 4}, {5, 6, 7, 8}});
     const std::string path = testsupport::writeTempFile("keep_geometry.tif", builder.bytes());
+    testhost::BitmapSetup setup;
+    setup.width = 2;  // narrower and shorter than the page
+    setup.height = 1;
+    setup.flags = keepGeometry;
     Loaded loaded;
-    loaded.bitmap = loadtest::blankBitmap(8);
-    krnInitBitmap(&loaded.bitmap, 2, 1, 8);  // narrower and shorter than the page
-    loaded.bitmap.flags = keepGeometry;
-    LoadBlock request{path.c_str(), &loaded.bitmap, loadtest::collectRows,
-                      reinterpret_cast<uintptr_t>(&loaded.image), {}, 1};
+    loaded.bitmap = testhost::hostBitmap(setup);
     const int64_t inits = krnTestAccount().bitmapInits;
-    ASSERT_EQ(fltLoad(&request), 1);
+    ASSERT_EQ(testhost::loadInto(path, 1, &loaded), 1);
     EXPECT_EQ(krnTestAccount().bitmapInits, inits);
     EXPECT_EQ(loaded.bitmap.width, 2);
     // The tile layout: one band of the page's single strip, cut to the bitmap's row and height.

@@ -2,7 +2,7 @@
 // software: every way out releases every block and closes the file exactly once.
 #include <gtest/gtest.h>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 #include "pxtif/testing/kernel_testing.h"
 
 namespace {
@@ -54,17 +54,17 @@ TEST(LoadFaults, EveryFailingKernelCallReleasesEverything) {
     for (const auto& [name, bytes] : sweepPages()) {
         const std::string path = testsupport::writeTempFile("sweep_" + name + ".tif", bytes);
         krnTestReset();
-        ASSERT_EQ(loadtest::loadFile(path).result, 1) << name;
+        ASSERT_EQ(testhost::loadFile(path).result, 1) << name;
         for (KrnCall kind : {KrnCall::alloc, KrnCall::read, KrnCall::seek, KrnCall::open}) {
             krnTestReset();
-            loadtest::loadFile(path);
+            testhost::loadFile(path);
             const int32_t calls = krnTestCallCount(kind);
             for (int32_t nth = 1; nth <= calls; ++nth) {
                 for (bool fromThenOn : {false, true}) {
                     krnTestReset();
                     const KrnAccount before = krnTestAccount();
                     krnTestFailCall(kind, nth, fromThenOn);
-                    loadtest::loadFile(path);
+                    testhost::loadFile(path);
                     krnTestReset();
                     expectClean(before, name + " call " + std::to_string(int(kind)) + "/" + std::to_string(nth));
                 }
@@ -74,7 +74,7 @@ TEST(LoadFaults, EveryFailingKernelCallReleasesEverything) {
             krnTestReset();
             const KrnAccount before = krnTestAccount();
             krnTestShortTransfer(KrnCall::read, 1, limit, true);
-            loadtest::loadFile(path);
+            testhost::loadFile(path);
             krnTestReset();
             expectClean(before, name + " short reads");
         }
@@ -87,17 +87,11 @@ TEST(LoadFaults, NoMemoryIsReportedAsSuch) {
         const std::string path = testsupport::writeTempFile("nomem_" + name + ".tif", bytes);
         krnTestReset();
         krnTestFailCall(KrnCall::alloc, 1, true);
-        const int32_t result = loadtest::loadFile(path).result;
+        const int32_t result = testhost::loadFile(path).result;
         krnTestReset();
         // The walk's own allocations come first and fail the header; any later one is -1.
         EXPECT_TRUE(result == -1 || result == -9) << name << " " << result;
     }
-}
-
-// Counts rows without keeping them: a hostile file may claim a billion rows.
-int32_t PXTIF_CALL countRows(HostBitmap*, uint8_t*, int32_t rowCount, uintptr_t userData) {
-    *reinterpret_cast<int64_t*>(userData) += rowCount;
-    return 1;
 }
 
 // The first pages of every corpus file (a page past the last loads the last): a result code,
@@ -109,13 +103,13 @@ TEST(LoadCorpus, EveryPageOfEveryFileLoadsOrIsRefusedCleanly) {
             for (int32_t page = 1; page <= 4; ++page) {
                 krnTestReset();
                 const KrnAccount before = krnTestAccount();
-                HostBitmap bitmap = loadtest::blankBitmap(24);
-                int64_t rows = 0;
-                LoadBlock request{path.c_str(), &bitmap, countRows, reinterpret_cast<uintptr_t>(&rows), {}, page};
-                const int32_t result = fltLoad(&request);
+                testhost::Loaded loaded;
+                loaded.bitmap = testhost::blankBitmap(24);
+                loaded.image.keepRows = false;  // a hostile file may claim a billion rows
+                const int32_t result = testhost::loadInto(path, page, &loaded);
                 expectClean(before, path + " page " + std::to_string(page));
                 if (result == 1) {
-                    EXPECT_LE(rows, std::max<int64_t>(bitmap.height, 0)) << path;
+                    EXPECT_LE(loaded.image.rowsSeen, std::max<int64_t>(loaded.bitmap.height, 0)) << path;
                 }
             }
         }

@@ -7,13 +7,13 @@
 #include <random>
 #include <string>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/libtiff_rows.h"
 
 namespace {
 
-using loadtest::Loaded;
+using testhost::Loaded;
 using Rows = std::vector<std::vector<uint8_t>>;
 
 struct PeerCase {
@@ -174,13 +174,13 @@ TEST_P(LoadPeer, RowsMatchLibtiffUnderTheFilterRules) {
     krnTestReset();
     const KrnAccount before = krnTestAccount();
     const int32_t depth = std::min(bitsPerPixel(c), 32);
-    Loaded loaded = loadtest::loadFile(peerPath(c), 1, depth);
+    Loaded loaded = testhost::loadFile(peerPath(c), 1, depth);
     // Short reads of the pixel data: the directory's own reads must come whole, so the short reads
     // start with the first read after them.
     for (int32_t nth = 1; c.shortReads > 0 && nth < 64; ++nth) {
         krnTestReset();
         krnTestShortTransfer(KrnCall::read, nth, c.shortReads, true);
-        loaded = loadtest::loadFile(peerPath(c), 1, depth);
+        loaded = testhost::loadFile(peerPath(c), 1, depth);
         if (loaded.result != -9) break;
     }
     krnTestReset();

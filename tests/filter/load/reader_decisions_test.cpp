@@ -1,13 +1,13 @@
 // How the readers answer pages whose data is damaged or that need a conversion, through fltLoad.
 #include <gtest/gtest.h>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 #include "pxtif/testing/kernel_testing.h"
 
 namespace {
 
-using loadtest::Loaded;
-using loadtest::loadBytes;
+using testhost::Loaded;
+using testhost::loadBytes;
 using testsupport::Bytes;
 using testsupport::TiffBuilder;
 using Rows = std::vector<std::vector<uint8_t>>;
@@ -105,12 +105,10 @@ TEST(MhPages, HostStopEndsTheLoadWithItsValueAndReleasesEverything) {
     const std::string path = testsupport::writeTempFile("mh_stop.tif", builder.bytes());
     const KrnAccount before = krnTestAccount();
     Loaded loaded;
-    loaded.bitmap = loadtest::blankBitmap(1);
+    loaded.bitmap = testhost::blankBitmap(1);
     loaded.image.stopAtCall = 2;
     loaded.image.stopValue = 0;
-    LoadBlock request{path.c_str(), &loaded.bitmap, loadtest::collectRows,
-                      reinterpret_cast<uintptr_t>(&loaded.image), {}, 1};
-    EXPECT_EQ(fltLoad(&request), 0);
+    EXPECT_EQ(testhost::loadInto(path, 1, &loaded), 0);
     EXPECT_EQ(loaded.image.rows.size(), 2u);
     EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
     EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);

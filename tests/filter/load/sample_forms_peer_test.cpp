@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/libtiff_rows.h"
 
@@ -144,7 +144,7 @@ TEST_P(SampleForms, LoadLikeLibtiffOrAreRefused) {
     krnTestReset();
     const KrnAccount before = krnTestAccount();
     const int32_t depth = c.bitsPerSample == 5 ? 16 : c.bitsPerSample == 1 || c.bitsPerSample == 4 ? c.bitsPerSample : 8;
-    const loadtest::Loaded loaded = loadtest::loadFile(formPath(c), 1, depth);
+    const testhost::Loaded loaded = testhost::loadFile(formPath(c), 1, depth);
     EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
     EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);
     ASSERT_EQ(loaded.result, c.result);

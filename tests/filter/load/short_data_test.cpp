@@ -2,7 +2,7 @@
 // without asking the file again for each of them, so the work stays bounded by the data.
 #include <gtest/gtest.h>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 #include "pxtif/testing/kernel_testing.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST_P(ShortData, RowsPastTheDataCostNoReads) {
     b.page().image(1, 1).longs(257, {height}).shorts(259, {c.compression}).strips({c.data});
     const std::string path = testsupport::writeTempFile(std::string("short_data_") + c.name + ".tif", b.bytes());
     krnTestReset();
-    const loadtest::Loaded loaded = loadtest::loadFile(path);
+    const testhost::Loaded loaded = testhost::loadFile(path);
     const int32_t reads = krnTestCallCount(KrnCall::read);
     ASSERT_EQ(loaded.result, 1);
     ASSERT_EQ(loaded.image.rows.size(), size_t(height));

@@ -3,7 +3,7 @@
 // a failing read in the middle of the strips.
 #include <gtest/gtest.h>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 #include "pxtif/testing/kernel_testing.h"
 
 namespace {
@@ -32,7 +32,7 @@ TEST_P(StripStream, RowsComeFromTheStripsInTableOrder) {
     b.page().image(c.width, c.height).shorts(259, {c.compression}).shorts(278, {c.rowsPerStrip}).strips(c.strips);
     if (!c.offsets.empty()) b.longs(273, c.offsets);
     if (!c.counts.empty()) b.longs(279, c.counts);
-    const loadtest::Loaded loaded = loadtest::loadBytes(std::string("strip_stream_") + c.name + ".tif", b.bytes());
+    const testhost::Loaded loaded = testhost::loadBytes(std::string("strip_stream_") + c.name + ".tif", b.bytes());
     ASSERT_EQ(loaded.result, 1);
     EXPECT_EQ(loaded.image.rows, c.expected);
 }
@@ -81,12 +81,12 @@ TEST(StripStreamFaults, AFailedReadCostsOnlyTheRowThatMeetsIt) {
         b.page().image(width, 4).shorts(278, {1}).strips(stored).longs(273, offsets);
         const std::string path = testsupport::writeTempFile("strip_stream_faults.tif", b.bytes());
         krnTestReset();
-        ASSERT_EQ(loadtest::loadFile(path).image.rows, good);
+        ASSERT_EQ(testhost::loadFile(path).image.rows, good);
         const int32_t reads = krnTestCallCount(KrnCall::read);
         for (int32_t nth = 1; nth <= reads; ++nth) {
             krnTestReset();
             krnTestFailCall(KrnCall::read, nth, false);
-            const loadtest::Loaded loaded = loadtest::loadFile(path);
+            const testhost::Loaded loaded = testhost::loadFile(path);
             krnTestReset();
             if (loaded.result != 1) continue;  // a read of the header or directory
             ASSERT_EQ(loaded.image.rows.size(), good.size());

@@ -3,7 +3,7 @@
 // file claims a billion rows a tile) must not make the load walk those rows.
 #include <gtest/gtest.h>
 
-#include "support/load_files.h"
+#include "support/test_host.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_P(TileLength, EachColumnGetsItsOwnTilesRows) {
     const TileCase& c = GetParam();
     TiffBuilder b;
     b.page().image(32, 3).shorts(259, {c.compression}).shorts(322, {16}).longs(323, {c.tileLength}).strips({c.left, c.right});
-    const loadtest::Loaded loaded = loadtest::loadBytes(std::string("tile_length_") + c.name + ".tif", b.bytes());
+    const testhost::Loaded loaded = testhost::loadBytes(std::string("tile_length_") + c.name + ".tif", b.bytes());
     ASSERT_EQ(loaded.result, 1);
     ASSERT_EQ(loaded.image.rows.size(), 3u);
     for (const auto& row : loaded.image.rows) {

@@ -65,17 +65,10 @@ TEST(LzwLoad, PagesComeThroughFltLoad) {
     for (const FileCase& c : fileCases()) {
         SCOPED_TRACE(c.name);
         const std::string path = testsupport::writeTempFile(std::string(c.name) + ".tif", fileOf(c));
-        HostBitmap bitmap = loadtest::blankBitmap(c.requestedBits);
-        loadtest::CollectedImage image;
-        LoadBlock request{};
-        request.fileName = path.c_str();
-        request.bitmap = &bitmap;
-        request.rowCallback = loadtest::collectRows;
-        request.userData = reinterpret_cast<uintptr_t>(&image);
-        request.pageNumber = 1;
         const KrnAccount before = krnTestAccount();
-        EXPECT_EQ(fltLoad(&request), 1);
-        EXPECT_EQ(lzwtest::firstDifference(image.rows, c.expected), "");
+        const testhost::Loaded loaded = testhost::loadFile(path, 1, c.requestedBits);
+        EXPECT_EQ(loaded.result, 1);
+        EXPECT_EQ(testhost::firstDifference(loaded.image.rows, c.expected), "");
         EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
         EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);
     }
