@@ -10,7 +10,6 @@
 #include "support/test_host.h"
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
-#include "support/save_test_host.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -28,10 +27,10 @@ constexpr Way ways[] = {{1, 8}, {saveFormatLzw, 8}, {saveFormatLzw, 24}, {saveFo
 std::vector<std::vector<uint8_t>> saveAndLoad(const std::string& path) {
     std::vector<std::vector<uint8_t>> rows;
     for (size_t i = 0; i < std::size(ways); ++i) {
-        savetest::TestHost host;
-        if (ways[i].bits == 1) savetest::fillBilevelRuns(&host, 300, 40, 7);
-        else savetest::fillHostImage(&host, 120, 30, ways[i].bits, 7);
-        SaveBlock request = savetest::saveRequest(&host, path, ways[i].bits, ways[i].formatCode);
+        testhost::RowSource host;
+        if (ways[i].bits == 1) testhost::fillBilevelRuns(&host, 300, 40, 7);
+        else testhost::fillHostImage(&host, 120, 30, ways[i].bits, 7);
+        SaveBlock request = testhost::saveRequest(&host, path, ways[i].bits, ways[i].formatCode);
         if (i > 0) request.flags = saveFlagAppend;
         if (fltSave(&request) != 1) return {};
     }

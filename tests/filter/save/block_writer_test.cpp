@@ -8,7 +8,8 @@
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
-#include "support/save_files.h"
+#include "support/saved_tiff.h"
+#include "support/test_host.h"
 #include "support/tiff_builder.h"
 
 using namespace pxtif;
@@ -39,7 +40,7 @@ class BlockWriterTest : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(BlockWriterTest, WritesTheBytesInOrderAndReportsShortWrites) {
     const WriterCase& c = GetParam();
-    const std::string path = savetest::savePath("block_writer.tif");
+    const std::string path = testhost::savePath("block_writer.tif");
     std::remove(path.c_str());
     const KrnAccount before = krnTestAccount();
     Bytes expected;
@@ -108,38 +109,38 @@ class BlockedSave : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(BlockedSave, PagesOfManyBlocksComeBackWhole) {
     const SaveCase& c = GetParam();
-    const std::string path = savetest::savePath("blocked_save.tif");
+    const std::string path = testhost::savePath("blocked_save.tif");
     std::remove(path.c_str());
-    savetest::TestHost first;
-    savetest::fillBilevelRuns(&first, 64, 3);
-    ASSERT_EQ(savetest::saveImage(&first, path, 1, saveFormatModifiedHuffman).result, 1);
-    savetest::TestHost host;
+    testhost::RowSource first;
+    testhost::fillBilevelRuns(&first, 64, 3);
+    ASSERT_EQ(testhost::saveImage(&first, path, 1, saveFormatModifiedHuffman).result, 1);
+    testhost::RowSource host;
     if (c.bits == 1) {
-        savetest::fillBilevelRuns(&host, c.width, c.height, 7);
+        testhost::fillBilevelRuns(&host, c.width, c.height, 7);
     } else {
-        savetest::fillHostImage(&host, c.width, c.height, c.bits, 7);
+        testhost::fillHostImage(&host, c.width, c.height, c.bits, 7);
     }
     // The page's data is more than one block, so the block is written out several times, and the
     // last of it must be in the file before the strip tables behind it are rewritten.
-    const int64_t dataBytes = int64_t{savetest::storedRowBytes(c.width, c.bits)} * c.height;
+    const int64_t dataBytes = int64_t{testhost::storedRowBytes(c.width, c.bits)} * c.height;
     if (c.formatCode != saveFormatModifiedHuffman) {
         ASSERT_GT(dataBytes, 3 * blockWriterBytes);
     }
     const KrnAccount before = krnTestAccount();
-    ASSERT_EQ(savetest::saveImage(&host, path, c.bits, c.formatCode, 2).result, 1);
+    ASSERT_EQ(testhost::saveImage(&host, path, c.bits, c.formatCode, 2).result, 1);
     EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
     // Runs are stored white-is-zero; the host's palette has black first, so their bits come back
     // inverted.
-    const auto expectRows = [](const std::vector<Bytes>& rows, const savetest::TestHost& source, int32_t width,
+    const auto expectRows = [](const std::vector<Bytes>& rows, const testhost::RowSource& source, int32_t width,
                                bool inverted) {
         ASSERT_EQ(rows.size(), source.rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
-            ASSERT_EQ(savetest::significantBits(rows[i], width), savetest::significantBits(source.rows[i], width, inverted))
+            ASSERT_EQ(testhost::significantBits(rows[i], width), testhost::significantBits(source.rows[i], width, inverted))
                 << "row " << i;
         }
     };
-    expectRows(savetest::loadedRows(path, 1, 1), first, 64, true);
-    expectRows(savetest::loadedRows(path, 2, c.bits), host, c.width * c.bits,
+    expectRows(testhost::loadedRows(path, 1, 1), first, 64, true);
+    expectRows(testhost::loadedRows(path, 2, c.bits), host, c.width * c.bits,
                c.formatCode == saveFormatModifiedHuffman);
 }
 
@@ -152,20 +153,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlockedSave,
 // A host that refuses a row ends the save with its answer; the rows it gave before are in the file,
 // as they were when every row was written on its own.
 TEST(BlockedSave, ARefusedRowLeavesTheRowsBeforeItInTheFile) {
-    const std::string path = savetest::savePath("blocked_refusal.tif");
+    const std::string path = testhost::savePath("blocked_refusal.tif");
     for (const int32_t formatCode : {1, saveFormatModifiedHuffman}) {
         SCOPED_TRACE(formatCode);
         std::remove(path.c_str());
-        savetest::TestHost host;
-        savetest::fillBilevelRuns(&host, 800, 40, 3);
+        testhost::RowSource host;
+        testhost::fillBilevelRuns(&host, 800, 40, 3);
         host.failRowCall = 21;
         host.failRowResult = -7;
-        EXPECT_EQ(savetest::saveImage(&host, path, 1, formatCode).result, -7);
-        savetest::TestHost whole;
-        savetest::fillBilevelRuns(&whole, 800, 20, 3);
-        const std::string reference = savetest::savePath("blocked_reference.tif");
+        EXPECT_EQ(testhost::saveImage(&host, path, 1, formatCode).result, -7);
+        testhost::RowSource whole;
+        testhost::fillBilevelRuns(&whole, 800, 20, 3);
+        const std::string reference = testhost::savePath("blocked_reference.tif");
         std::remove(reference.c_str());
-        ASSERT_EQ(savetest::saveImage(&whole, reference, 1, formatCode).result, 1);
+        ASSERT_EQ(testhost::saveImage(&whole, reference, 1, formatCode).result, 1);
         // The refused file ends with the data of the 20 rows, as the file of those rows alone holds it.
         const Bytes refused = testsupport::readFileBytes(path);
         const Bytes complete = testsupport::readFileBytes(reference);

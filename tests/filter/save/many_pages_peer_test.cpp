@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/save_files.h"
+#include "support/test_host.h"
 
 namespace {
 
@@ -30,19 +30,19 @@ int32_t PXTIF_CALL formatQueryTiff(const char*, int32_t* formatCode) {
 }
 
 TEST(ManyPages, HundredAppendedPagesOfMixedCompressionsReadEverywhere) {
-    const std::string path = savetest::savePath("hundred-pages.tif");
+    const std::string path = testhost::savePath("hundred-pages.tif");
     std::remove(path.c_str());
     std::vector<std::string> texts;
     for (int page = 1; page <= pageCount; ++page) {
         const PageWay& way = ways[(page - 1) % std::size(ways)];
-        savetest::TestHost host;
-        savetest::fillHostImage(&host, 40 + page, 3 + page % 5, way.bits, static_cast<uint32_t>(page));
+        testhost::RowSource host;
+        testhost::fillHostImage(&host, 40 + page, 3 + page % 5, way.bits, static_cast<uint32_t>(page));
         texts.push_back("page " + std::to_string(page) + " of the hundred");
         CommentTable comments{};
         comments.text[3] = texts.back().c_str();
         comments.length[3] = static_cast<uint32_t>(texts.back().size() + 1);
-        savetest::SaveRun run;
-        run.request = savetest::saveRequest(&host, path, way.bits, way.formatCode);
+        testhost::SaveRun run;
+        run.request = testhost::saveRequest(&host, path, way.bits, way.formatCode);
         run.request.pageNumber = page;
         run.request.comments = &comments;
         ASSERT_EQ(fltSave(&run.request), 1) << "page " << page;
@@ -69,11 +69,11 @@ TEST(ManyPages, HundredAppendedPagesOfMixedCompressionsReadEverywhere) {
         }
 
         int32_t described = 0;
-        const ImageInfo info = savetest::infoOf(path, page, &described);
+        const ImageInfo info = testhost::infoOf(path, page, &described);
         EXPECT_EQ(described, 1);
         EXPECT_EQ(info.describedPage, page);
         int32_t loaded = 0;
-        savetest::loadedRows(path, page, info.bitsPerPixel, &loaded);
+        testhost::loadedRows(path, page, info.bitsPerPixel, &loaded);
         EXPECT_EQ(loaded, 1);
 
         char text[64] = {};

@@ -9,13 +9,14 @@
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
-#include "support/save_files.h"
+#include "support/saved_tiff.h"
+#include "support/test_host.h"
 
 using namespace pxtif;
 
 namespace {
 
-using savetest::TestHost;
+using testhost::RowSource;
 using testsupport::Bytes;
 
 constexpr int32_t uncompressed = 0;
@@ -30,7 +31,7 @@ struct RefusalCase {
     const char* name;
     int32_t bits;
     int32_t formatCode;
-    std::function<void(TestHost*)> change;
+    std::function<void(RowSource*)> change;
     int32_t expected;
     int32_t prepareCalls;
 };
@@ -40,15 +41,15 @@ class SaveRefusal : public testing::TestWithParam<RefusalCase> {};
 // A refused save leaves the file it names as it was, and hands back whatever it was given.
 TEST_P(SaveRefusal, LeavesTheFileAlone) {
     const RefusalCase& c = GetParam();
-    TestHost host;
-    savetest::fillHostImage(&host, 16, 4, c.bits == 2 || c.bits == 32 ? 8 : c.bits);
+    RowSource host;
+    testhost::fillHostImage(&host, 16, 4, c.bits == 2 || c.bits == 32 ? 8 : c.bits);
     if (c.change) c.change(&host);
     const Bytes before = onePageFile();
     const std::string path = testsupport::writeTempFile("refused.tif", before);
     for (const int32_t page : {1, 2}) {
         const int64_t blocks = krnTestAccount().liveBlocks;
         host.prepareCalls = host.releaseCalls = 0;
-        EXPECT_EQ(savetest::saveImage(&host, path, c.bits, c.formatCode, page).result, c.expected);
+        EXPECT_EQ(testhost::saveImage(&host, path, c.bits, c.formatCode, page).result, c.expected);
         EXPECT_EQ(testsupport::readFileBytes(path), before);
         EXPECT_EQ(host.prepareCalls, c.prepareCalls);
         EXPECT_EQ(host.releaseCalls, c.prepareCalls);
@@ -66,29 +67,29 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Group3OfEightBits", 8, saveFormatGroup3OneD, nullptr, pxUnsupportedDepth, 0},
         RefusalCase{"Group3TwoDOfFourBits", 4, saveFormatGroup3TwoD, nullptr, pxUnsupportedDepth, 0},
         RefusalCase{"Group4OfTwentyFourBits", 24, saveFormatGroup4, nullptr, pxUnsupportedDepth, 0},
-        RefusalCase{"WidthZero", 8, uncompressed, [](TestHost* h) { h->work.width = 0; }, pxBadDimensions, 1},
-        RefusalCase{"LzwWidthZero", 8, saveFormatLzw, [](TestHost* h) { h->work.width = 0; }, pxBadDimensions, 1},
+        RefusalCase{"WidthZero", 8, uncompressed, [](RowSource* h) { h->work.width = 0; }, pxBadDimensions, 1},
+        RefusalCase{"LzwWidthZero", 8, saveFormatLzw, [](RowSource* h) { h->work.width = 0; }, pxBadDimensions, 1},
         RefusalCase{"ModifiedHuffmanWidthZero", 1, saveFormatModifiedHuffman,
-                    [](TestHost* h) { h->work.width = 0; }, pxBadDimensions, 1},
-        RefusalCase{"NegativeWidth", 24, uncompressed, [](TestHost* h) { h->work.width = -5; }, pxBadDimensions, 1},
+                    [](RowSource* h) { h->work.width = 0; }, pxBadDimensions, 1},
+        RefusalCase{"NegativeWidth", 24, uncompressed, [](RowSource* h) { h->work.width = -5; }, pxBadDimensions, 1},
         RefusalCase{"HeightZero", 8, uncompressed,
-                    [](TestHost* h) { h->work.height = h->source.height = 0; }, pxBadDimensions, 1},
+                    [](RowSource* h) { h->work.height = h->source.height = 0; }, pxBadDimensions, 1},
         RefusalCase{"RowsTooLargeForAFile", 24, uncompressed,
-                    [](TestHost* h) {
+                    [](RowSource* h) {
                         h->work.width = 1 << 20;
                         h->work.height = h->source.height = 1 << 12;
                     },
                     pxBadDimensions, 1},
-        RefusalCase{"WorkBitmapOfAnotherHeight", 8, uncompressed, [](TestHost* h) { h->work.height = 3; },
+        RefusalCase{"WorkBitmapOfAnotherHeight", 8, uncompressed, [](RowSource* h) { h->work.height = 3; },
                     pxBadDimensions, 1},
-        RefusalCase{"NoWorkBitmap", 1, saveFormatModifiedHuffman, [](TestHost* h) { h->giveNoWorkBitmap = true; },
+        RefusalCase{"NoWorkBitmap", 1, saveFormatModifiedHuffman, [](RowSource* h) { h->giveNoWorkBitmap = true; },
                     pxBadDimensions, 1},
-        RefusalCase{"FaxPageOfWidthZero", 1, saveFormatGroup4, [](TestHost* h) { h->source.width = 0; },
+        RefusalCase{"FaxPageOfWidthZero", 1, saveFormatGroup4, [](RowSource* h) { h->source.width = 0; },
                     pxBadDimensions, 0},
         RefusalCase{"FaxRowsWiderThanTheFaxCodecTakes", 1, saveFormatGroup3OneD,
-                    [](TestHost* h) { h->source.width = h->work.width = faxLargestWidth + 1; }, pxBadDimensions, 0},
-        RefusalCase{"PrepareFails", 8, uncompressed, [](TestHost* h) { h->prepareResult = -3; }, -3, 1},
-        RefusalCase{"PrepareFailsWithZero", 1, saveFormatModifiedHuffman, [](TestHost* h) { h->prepareResult = 0; },
+                    [](RowSource* h) { h->source.width = h->work.width = faxLargestWidth + 1; }, pxBadDimensions, 0},
+        RefusalCase{"PrepareFails", 8, uncompressed, [](RowSource* h) { h->prepareResult = -3; }, -3, 1},
+        RefusalCase{"PrepareFailsWithZero", 1, saveFormatModifiedHuffman, [](RowSource* h) { h->prepareResult = 0; },
                     0, 1}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
@@ -104,10 +105,10 @@ class SaveLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(SaveLayout, StripsAsLaidOutAndRowsReadBack) {
     const LayoutCase& c = GetParam();
-    TestHost host;
-    savetest::fillHostImage(&host, c.width, c.height, c.bits, 3);
-    const std::string path = savetest::savePath("layout.tif");
-    ASSERT_EQ(savetest::saveImage(&host, path, c.bits, c.formatCode).result, 1);
+    RowSource host;
+    testhost::fillHostImage(&host, c.width, c.height, c.bits, 3);
+    const std::string path = testhost::savePath("layout.tif");
+    ASSERT_EQ(testhost::saveImage(&host, path, c.bits, c.formatCode).result, 1);
     EXPECT_EQ(host.prepareCalls, 1);
     EXPECT_EQ(host.releaseCalls, 1);
     EXPECT_EQ(host.preparedBits, c.bits);
@@ -132,7 +133,7 @@ TEST_P(SaveLayout, StripsAsLaidOutAndRowsReadBack) {
     EXPECT_EQ(file.size(), d.value(273) + (c.stripCount > 1 ? 8 * c.stripCount : 0) + stored);
 
     int32_t described = 0;
-    const ImageInfo info = savetest::infoOf(path, 1, &described);
+    const ImageInfo info = testhost::infoOf(path, 1, &described);
     EXPECT_EQ(described, 1);
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.height, c.height);
@@ -141,14 +142,14 @@ TEST_P(SaveLayout, StripsAsLaidOutAndRowsReadBack) {
     EXPECT_EQ(info.yResolution, 200u);
 
     int32_t loaded = 0;
-    const auto rows = savetest::loadedRows(path, 1, c.bits, &loaded);
+    const auto rows = testhost::loadedRows(path, 1, c.bits, &loaded);
     ASSERT_EQ(loaded, 1);
     ASSERT_EQ(rows.size(), host.rows.size());
     const bool runs = c.formatCode == saveFormatModifiedHuffman || c.formatCode >= saveFormatGroup3OneD;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (runs) {
             // Stored white-is-zero; the host's palette has black first, so its bits come back inverted.
-            EXPECT_EQ(savetest::significantBits(rows[i], c.width), savetest::significantBits(host.rows[i], c.width, true))
+            EXPECT_EQ(testhost::significantBits(rows[i], c.width), testhost::significantBits(host.rows[i], c.width, true))
                 << "row " << i;
         } else {
             EXPECT_EQ(rows[i], host.rows[i]) << "row " << i;
@@ -188,11 +189,11 @@ class SaveRowOrder : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(SaveRowOrder, FileReceivesTheTopRowFirst) {
     const OrderCase& c = GetParam();
-    TestHost host;
+    RowSource host;
     const int32_t bits = c.formatCode == saveFormatModifiedHuffman ? 1 : 8;
-    savetest::fillHostImage(&host, 16, 5, bits);
+    testhost::fillHostImage(&host, 16, 5, bits);
     host.source.viewPerspective = c.viewPerspective;
-    ASSERT_EQ(savetest::saveImage(&host, savetest::savePath("order.tif"), bits, c.formatCode).result, 1);
+    ASSERT_EQ(testhost::saveImage(&host, testhost::savePath("order.tif"), bits, c.formatCode).result, 1);
     const std::vector<int32_t> topDown = {0, 1, 2, 3, 4};
     const std::vector<int32_t> bottomUp = {4, 3, 2, 1, 0};
     EXPECT_EQ(host.requestedRows, c.lastRowFirst ? bottomUp : topDown);
@@ -225,11 +226,11 @@ TEST(SaveDriver, SetsItsFlagBitsWhereTheHostSeesThem) {
         {1, 1, saveFormatModifiedHuffman, 1, 0, 0},
     };
     for (const Case& c : cases) {
-        TestHost host;
-        savetest::fillHostImage(&host, 8, 3, c.bits);
+        RowSource host;
+        testhost::fillHostImage(&host, 8, 3, c.bits);
         host.source.bitsPerPixel = c.sourceBits;
         host.prepareResult = c.prepareResult;
-        const savetest::SaveRun run = savetest::saveImage(&host, savetest::savePath("flags.tif"), c.bits, c.formatCode);
+        const testhost::SaveRun run = testhost::saveImage(&host, testhost::savePath("flags.tif"), c.bits, c.formatCode);
         EXPECT_EQ(run.result, c.prepareResult);
         EXPECT_EQ(host.flagsAtPrepare, c.atPrepare);
         EXPECT_EQ(run.request.flags, c.after);
@@ -238,13 +239,13 @@ TEST(SaveDriver, SetsItsFlagBitsWhereTheHostSeesThem) {
 
 TEST(SaveDriver, RowFailureStopsTheSaveAndKeepsWhatWasWritten) {
     for (const int32_t formatCode : {uncompressed, saveFormatModifiedHuffman}) {
-        TestHost host;
+        RowSource host;
         const int32_t bits = formatCode == uncompressed ? 8 : 1;
-        savetest::fillHostImage(&host, 40, 20, bits);
+        testhost::fillHostImage(&host, 40, 20, bits);
         host.failRowCall = 10;
         host.failRowResult = 0;
-        const std::string path = savetest::savePath("row_failure.tif");
-        EXPECT_EQ(savetest::saveImage(&host, path, bits, formatCode).result, 0);
+        const std::string path = testhost::savePath("row_failure.tif");
+        EXPECT_EQ(testhost::saveImage(&host, path, bits, formatCode).result, 0);
         EXPECT_EQ(host.requestedRows.size(), 10u);
         EXPECT_EQ(host.releaseCalls, 1);
         const Bytes file = testsupport::readFileBytes(path);
@@ -262,22 +263,22 @@ TEST(SaveDriver, RowFailureStopsTheSaveAndKeepsWhatWasWritten) {
 
 TEST(SaveDriver, ModifiedHuffmanTakesOverTheHostRowBufferAndCodesByThePalette) {
     for (const bool blackFirst : {true, false}) {
-        TestHost host;
-        savetest::fillHostImage(&host, 45, 6, 1, 9);
+        RowSource host;
+        testhost::fillHostImage(&host, 45, 6, 1, 9);
         if (!blackFirst) std::swap(host.work.palette[0], host.work.palette[1]);
         host.work.lowDepth = 1;
         const int64_t blocks = krnTestAccount().liveBlocks;
-        const std::string path = savetest::savePath("mh_palette.tif");
-        ASSERT_EQ(savetest::saveImage(&host, path, 1, saveFormatModifiedHuffman).result, 1);
+        const std::string path = testhost::savePath("mh_palette.tif");
+        ASSERT_EQ(testhost::saveImage(&host, path, 1, saveFormatModifiedHuffman).result, 1);
         EXPECT_EQ(host.rowBufferAtRelease, nullptr);  // released by the save with krnFree
         EXPECT_EQ(krnTestAccount().liveBlocks, blocks);
         EXPECT_EQ(host.work.lowDepth, 0u);
         const savetest::SavedDirectory d = savetest::savedChain(testsupport::readFileBytes(path)).at(0);
         EXPECT_EQ(d.value(262), 0u);  // white is zero, whatever the host's palette
-        const auto rows = savetest::loadedRows(path, 1, 1);
+        const auto rows = testhost::loadedRows(path, 1, 1);
         ASSERT_EQ(rows.size(), 6u);
         for (size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(savetest::significantBits(rows[i], 45), savetest::significantBits(host.rows[i], 45, blackFirst));
+            EXPECT_EQ(testhost::significantBits(rows[i], 45), testhost::significantBits(host.rows[i], 45, blackFirst));
         }
     }
 }
@@ -290,28 +291,28 @@ TEST(SaveDriver, PagesAppendInEitherByteOrder) {
         const std::string path = testsupport::writeTempFile("append.tif", b.bytes());
         const int32_t formats[] = {uncompressed, saveFormatLzw, saveFormatModifiedHuffman, saveFormatGroup4, uncompressed};
         const int32_t depths[] = {24, 4, 1, 1, 1};
-        std::vector<TestHost> hosts(5);
+        std::vector<RowSource> hosts(5);
         for (int i = 0; i < 5; ++i) {
-            savetest::fillHostImage(&hosts[i], 13 + i, 7 + i, depths[i], static_cast<uint32_t>(i + 20));
+            testhost::fillHostImage(&hosts[i], 13 + i, 7 + i, depths[i], static_cast<uint32_t>(i + 20));
             // Page numbers past the end append as well as the append flag does.
-            const savetest::SaveRun run = savetest::saveImage(&hosts[i], path, depths[i], formats[i], i == 1 ? 1 : 2 + 5 * i,
+            const testhost::SaveRun run = testhost::saveImage(&hosts[i], path, depths[i], formats[i], i == 1 ? 1 : 2 + 5 * i,
                                                               i == 1 ? saveFlagAppend : 0);
             ASSERT_EQ(run.result, 1) << i;
         }
         const Bytes file = testsupport::readFileBytes(path);
         EXPECT_EQ(savetest::byteOrderOf(file), order);
         ASSERT_EQ(savetest::savedChain(file).size(), 6u);
-        EXPECT_EQ(savetest::loadedRows(path, 1, 8), std::vector<std::vector<uint8_t>>(2, Bytes(8, 7)));
+        EXPECT_EQ(testhost::loadedRows(path, 1, 8), std::vector<std::vector<uint8_t>>(2, Bytes(8, 7)));
         for (int i = 0; i < 5; ++i) {
             int32_t loaded = 0;
-            const auto rows = savetest::loadedRows(path, 2 + i, depths[i], &loaded);
+            const auto rows = testhost::loadedRows(path, 2 + i, depths[i], &loaded);
             ASSERT_EQ(loaded, 1) << i;
             ASSERT_EQ(rows.size(), hosts[i].rows.size()) << i;
             const bool runs = formats[i] == saveFormatModifiedHuffman || formats[i] == saveFormatGroup4;
             for (size_t r = 0; r < rows.size(); ++r) {
                 if (runs) {
-                    EXPECT_EQ(savetest::significantBits(rows[r], 13 + i),
-                              savetest::significantBits(hosts[i].rows[r], 13 + i, true));
+                    EXPECT_EQ(testhost::significantBits(rows[r], 13 + i),
+                              testhost::significantBits(hosts[i].rows[r], 13 + i, true));
                 } else {
                     EXPECT_EQ(rows[r], hosts[i].rows[r]) << i;
                 }
@@ -321,21 +322,21 @@ TEST(SaveDriver, PagesAppendInEitherByteOrder) {
 }
 
 TEST(SaveDriver, LzwBufferHalvesWhileMemoryIsShort) {
-    TestHost host;
-    savetest::fillHostImage(&host, 64, 64, 8);
-    const std::string path = savetest::savePath("lzw_halving.tif");
+    RowSource host;
+    testhost::fillHostImage(&host, 64, 64, 8);
+    const std::string path = testhost::savePath("lzw_halving.tif");
     // Allocations: the host's row buffer, the strip table, then the encoder's output buffer.
     krnTestReset();
     krnTestFailCall(KrnCall::alloc, 3, false);
-    EXPECT_EQ(savetest::saveImage(&host, path, 8, saveFormatLzw).result, 1);
+    EXPECT_EQ(testhost::saveImage(&host, path, 8, saveFormatLzw).result, 1);
     krnTestReset();
     EXPECT_EQ(currentStreamContext()->bufferSize, 30720);
-    EXPECT_EQ(savetest::loadedRows(path, 1, 8), host.rows);
+    EXPECT_EQ(testhost::loadedRows(path, 1, 8), host.rows);
 
     krnTestReset();  // count the save's own allocations, not the load's
     krnTestFailCall(KrnCall::alloc, 3, true);
     host.releaseCalls = 0;
-    EXPECT_EQ(savetest::saveImage(&host, path, 8, saveFormatLzw).result, pxNoMemory);
+    EXPECT_EQ(testhost::saveImage(&host, path, 8, saveFormatLzw).result, pxNoMemory);
     EXPECT_EQ(krnTestCallCount(KrnCall::alloc), 2 + 6);  // 61440 down to 1920
     krnTestReset();
     EXPECT_EQ(host.releaseCalls, 1);
@@ -355,9 +356,9 @@ TEST(SaveFaults, EveryFailingCallReleasesEverythingAndKeepsTheOldPages) {
                         SCOPED_TRACE(testing::Message() << "format " << formatCode << (append ? " append" : " new")
                                                         << " kind " << static_cast<int>(kind)
                                                         << (shortWrite ? " short" : "") << " #" << nth);
-                        TestHost host;
+                        RowSource host;
                         const int32_t bits = formatCode == uncompressed || formatCode == saveFormatLzw ? 8 : 1;
-                        savetest::fillHostImage(&host, 40, 12, bits);
+                        testhost::fillHostImage(&host, 40, 12, bits);
                         const std::string path = testsupport::writeTempFile("faults.tif", onePageFile());
                         const KrnAccount account = krnTestAccount();
                         krnTestReset();
@@ -366,7 +367,7 @@ TEST(SaveFaults, EveryFailingCallReleasesEverythingAndKeepsTheOldPages) {
                         } else {
                             krnTestFailCall(kind, nth, false);
                         }
-                        const int32_t result = savetest::saveImage(&host, path, bits, formatCode, append ? 2 : 1).result;
+                        const int32_t result = testhost::saveImage(&host, path, bits, formatCode, append ? 2 : 1).result;
                         const bool reached = krnTestCallCount(kind) >= nth;
                         krnTestReset();
 
@@ -377,14 +378,14 @@ TEST(SaveFaults, EveryFailingCallReleasesEverythingAndKeepsTheOldPages) {
                         EXPECT_LE(host.prepareCalls, 1);
                         if (append) {
                             int32_t loaded = 0;
-                            EXPECT_EQ(savetest::loadedRows(path, 1, 8, &loaded),
+                            EXPECT_EQ(testhost::loadedRows(path, 1, 8, &loaded),
                                       std::vector<std::vector<uint8_t>>(2, Bytes(8, 7)));
                             EXPECT_EQ(loaded, 1);
                         }
                         // Some failures are recovered from (a smaller LZW buffer, a host without a
                         // row buffer on the way that does not use it); a page reported stored is whole.
                         if (result == 1) {
-                            const auto rows = savetest::loadedRows(path, append ? 2 : 1, bits);
+                            const auto rows = testhost::loadedRows(path, append ? 2 : 1, bits);
                             EXPECT_EQ(rows.size(), host.rows.size());
                         }
                         if (!reached) {

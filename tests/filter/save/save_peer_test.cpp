@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "support/save_files.h"
+#include "support/test_host.h"
 #include "support/libtiff_rows.h"
 
 namespace {
 
-using savetest::TestHost;
+using testhost::RowSource;
 using Rows = std::vector<std::vector<uint8_t>>;
 
 constexpr int32_t uncompressed = 0;
@@ -52,16 +52,16 @@ Rows libtiffRows(TIFF* tif) {
 
 // What libtiff should read for the host's rows: bilevel pages coded as runs are stored white-is-
 // zero, so the host's black-first bits come back inverted, and bits beyond the width are lost.
-Rows expectedRows(const TestHost& host, int32_t formatCode) {
+Rows expectedRows(const RowSource& host, int32_t formatCode) {
     if (!codedAsRuns(formatCode)) return host.rows;
     Rows rows;
-    for (const auto& row : host.rows) rows.push_back(savetest::significantBits(row, host.work.width, true));
+    for (const auto& row : host.rows) rows.push_back(testhost::significantBits(row, host.work.width, true));
     return rows;
 }
 
-Rows comparable(Rows rows, const TestHost& host, int32_t formatCode) {
+Rows comparable(Rows rows, const RowSource& host, int32_t formatCode) {
     if (!codedAsRuns(formatCode)) return rows;
-    for (auto& row : rows) row = savetest::significantBits(row, host.work.width);
+    for (auto& row : rows) row = testhost::significantBits(row, host.work.width);
     return rows;
 }
 
@@ -75,19 +75,19 @@ class SavePeer : public testing::TestWithParam<PeerCase> {};
 
 TEST_P(SavePeer, LibtiffReadsThePage) {
     const PeerCase& c = GetParam();
-    TestHost host;
+    RowSource host;
     if (c.bits == 1) {
-        savetest::fillBilevelRuns(&host, c.width, c.height, 11);
+        testhost::fillBilevelRuns(&host, c.width, c.height, 11);
     } else {
-        savetest::fillHostImage(&host, c.width, c.height, c.bits, 11);
+        testhost::fillHostImage(&host, c.width, c.height, c.bits, 11);
     }
     CommentTable comments{};
     const char artist[] = "A. Painter";
     comments.text[0] = artist;
     comments.length[0] = sizeof artist;
-    const std::string path = savetest::savePath(std::string("peer_") + c.name + ".tif");
-    savetest::SaveRun run;
-    run.request = savetest::saveRequest(&host, path, c.bits, c.formatCode);
+    const std::string path = testhost::savePath(std::string("peer_") + c.name + ".tif");
+    testhost::SaveRun run;
+    run.request = testhost::saveRequest(&host, path, c.bits, c.formatCode);
     run.request.comments = &comments;
     ASSERT_EQ(fltSave(&run.request), 1);
 
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two 8-bit grey pages written by libtiff, in "II" or "MM" order.
 std::string libtiffFile(const std::string& name, bool bigEndian, Rows* pixels) {
-    const std::string path = savetest::savePath(name);
+    const std::string path = testhost::savePath(name);
     TIFF* tif = TIFFOpen(path.c_str(), bigEndian ? "wb" : "wl");
     pixels->assign(6, std::vector<uint8_t>(10));
     for (size_t y = 0; y < pixels->size(); ++y)
@@ -169,14 +169,14 @@ TEST(SavePeerAppend, PagesAddedToLibtiffFilesReadInLibtiff) {
         const std::string path = libtiffFile(bigEndian ? "peer_append_mm.tif" : "peer_append_ii.tif", bigEndian, &pixels);
         const int32_t formats[] = {uncompressed, saveFormatLzw, saveFormatModifiedHuffman, saveFormatGroup3TwoD};
         const int32_t depths[] = {8, 24, 1, 1};
-        std::vector<TestHost> hosts(4);
+        std::vector<RowSource> hosts(4);
         for (int i = 0; i < 4; ++i) {
             if (depths[i] == 1) {
-                savetest::fillBilevelRuns(&hosts[i], 900 + i, 9, static_cast<uint32_t>(i + 3));
+                testhost::fillBilevelRuns(&hosts[i], 900 + i, 9, static_cast<uint32_t>(i + 3));
             } else {
-                savetest::fillHostImage(&hosts[i], 50 + i, 9, depths[i], static_cast<uint32_t>(i + 3));
+                testhost::fillHostImage(&hosts[i], 50 + i, 9, depths[i], static_cast<uint32_t>(i + 3));
             }
-            ASSERT_EQ(savetest::saveImage(&hosts[i], path, depths[i], formats[i], 3 + i).result, 1) << i;
+            ASSERT_EQ(testhost::saveImage(&hosts[i], path, depths[i], formats[i], 3 + i).result, 1) << i;
         }
         EXPECT_EQ(tiffinfoComplaints(path), "");
         TIFF* tif = TIFFOpen(path.c_str(), "r");
@@ -193,8 +193,8 @@ TEST(SavePeerAppend, PagesAddedToLibtiffFilesReadInLibtiff) {
         }
         TIFFClose(tif);
         // The filter reads the same pages.
-        EXPECT_EQ(savetest::loadedRows(path, 2, 8), pixels);
-        EXPECT_EQ(savetest::loadedRows(path, 4, 24), hosts[1].rows);
+        EXPECT_EQ(testhost::loadedRows(path, 2, 8), pixels);
+        EXPECT_EQ(testhost::loadedRows(path, 4, 24), hosts[1].rows);
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
-#include "support/save_files.h"
+#include "support/test_host.h"
 
 namespace {
 
@@ -62,18 +62,18 @@ TEST(ShortTextPeer, SavedTextsOfEveryLengthReadTheSameInLibtiff) {
         comments.text[kind] = kindTexts[kind].c_str();
         comments.length[kind] = static_cast<uint32_t>(kindTexts[kind].size() + 1);
     }
-    savetest::TestHost host;
-    savetest::fillHostImage(&host, 9, 4, 8, 3);
+    testhost::RowSource host;
+    testhost::fillHostImage(&host, 9, 4, 8, 3);
 
-    const std::string fresh = savetest::savePath("short_texts.tif");
+    const std::string fresh = testhost::savePath("short_texts.tif");
     std::remove(fresh.c_str());
-    SaveBlock request = savetest::saveRequest(&host, fresh, 8, 0);
+    SaveBlock request = testhost::saveRequest(&host, fresh, 8, 0);
     request.comments = &comments;
     ASSERT_EQ(fltSave(&request), 1);
     expectTextsEverywhere(fresh, 1);
 
     // A page appended to a big-endian file is written in its byte order.
-    const std::string bigEndian = savetest::savePath("short_texts_mm.tif");
+    const std::string bigEndian = testhost::savePath("short_texts_mm.tif");
     TIFF* tif = TIFFOpen(bigEndian.c_str(), "wb");
     ASSERT_NE(tif, nullptr);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2u);
@@ -83,7 +83,7 @@ TEST(ShortTextPeer, SavedTextsOfEveryLengthReadTheSameInLibtiff) {
     uint8_t row[2] = {1, 2};
     ASSERT_EQ(TIFFWriteScanline(tif, row, 0, 0), 1);
     TIFFClose(tif);
-    request = savetest::saveRequest(&host, bigEndian, 8, 0);
+    request = testhost::saveRequest(&host, bigEndian, 8, 0);
     request.comments = &comments;
     request.flags = saveFlagAppend;
     ASSERT_EQ(fltSave(&request), 1);
@@ -93,7 +93,7 @@ TEST(ShortTextPeer, SavedTextsOfEveryLengthReadTheSameInLibtiff) {
 TEST(ShortTextPeer, LibtiffsTextsReadThroughFltComment) {
     for (const char* mode : {"wl", "wb"}) {
         SCOPED_TRACE(mode);
-        const std::string path = savetest::savePath(std::string("libtiff_texts_") + mode + ".tif");
+        const std::string path = testhost::savePath(std::string("libtiff_texts_") + mode + ".tif");
         TIFF* tif = TIFFOpen(path.c_str(), mode);
         ASSERT_NE(tif, nullptr);
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2u);
