@@ -39,7 +39,7 @@ TEST(FaxDamage, RandomBytesDecodeToSomeRows) {
 TEST(FaxDamage, CutStripKeepsTheRowsBeforeTheCut) {
     const Page page = documentPage(1728, 200, 21);
     for (int32_t mode : modes) {
-        SaveHost host;
+        testhost::RowSource host;
         const Bytes whole = savePage(host, page, mode, false).data;
         for (size_t keep : {size_t(0), size_t(1), whole.size() / 3, whole.size() / 2, whole.size() - 3}) {
             const Bytes cut(whole.begin(), whole.begin() + ptrdiff_t(keep));
@@ -56,7 +56,7 @@ TEST(FaxDamage, CutStripKeepsTheRowsBeforeTheCut) {
 
 TEST(FaxDamage, StripsBeyondTheFileAreClippedOrBlank) {
     const Page page = documentPage(200, 20, 2);
-    SaveHost host;
+    testhost::RowSource host;
     const Bytes data = savePage(host, page, faxModeGroup4, false).data;
     const std::string path = testsupport::writeTempFile("fax_clip.bin", afterLead(8, data));
     // A byte count far past the end is cut to the file; an offset past the end gives white rows.
@@ -73,7 +73,7 @@ TEST(FaxDamage, StripsBeyondTheFileAreClippedOrBlank) {
 // read ends the strip's data (its rows come out white), and nothing is leaked.
 TEST(FaxDamage, FailingKernelCallsEndThePageCleanly) {
     const Page page = documentPage(800, 60, 4);
-    SaveHost host;
+    testhost::RowSource host;
     const Bytes data = savePage(host, page, faxModeGroup3TwoD, false).data;
     const std::vector<Bytes> strips = {data, data};
     LoadSetup setup = pageSetup(page, faxModeGroup3TwoD);

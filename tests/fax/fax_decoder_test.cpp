@@ -118,7 +118,7 @@ std::vector<Bytes> codeTiles(const Page& page, int32_t tileWidth, int32_t tileRo
             for (int32_t y = 0; y < tileRows && top + y < page.height; ++y)
                 for (int32_t x = 0; x < tileWidth && left + x < page.width; ++x)
                     if (page.pixel(left + x, top + y)) tile.set(x, y);
-            SaveHost host;
+            testhost::RowSource host;
             tiles.push_back(savePage(host, tile, faxModeGroup4, false).data);
         }
     }
@@ -139,7 +139,7 @@ TEST(FaxLoad, TilesAreAssembledIntoBands) {
 
 TEST(FaxLoad, NarrowerBitmapGetsTheLeftOfEachRow) {
     const Page page = documentPage(64, 12, 6);
-    SaveHost host;
+    testhost::RowSource host;
     LoadSetup setup = pageSetup(page, faxModeGroup3TwoD);
     setup.bitmapWidth = 20;
     const LoadRun run = loadStrips({savePage(host, page, faxModeGroup3TwoD, false).data}, setup);
@@ -154,7 +154,7 @@ TEST(FaxLoad, StripsMissingFromTheTableAreWhite) {
     for (int32_t top = 0; top < 30; top += 10) {
         Page part(100, 10);
         for (int32_t y = 0; y < 10; ++y) std::memcpy(part.row(y), page.row(top + y), size_t(page.rowBytes()));
-        SaveHost host;
+        testhost::RowSource host;
         strips.push_back(savePage(host, part, faxModeGroup4, false).data);
     }
     strips.pop_back();
@@ -173,7 +173,7 @@ TEST(FaxLoad, StripsMissingFromTheTableAreWhite) {
 
 TEST(FaxLoad, CallbackAnswerEndsThePage) {
     const Page page = documentPage(50, 10, 9);
-    SaveHost host;
+    testhost::RowSource host;
     LoadSetup setup = pageSetup(page, faxModeGroup3OneD);
     setup.stopAfter = 3;
     const LoadRun run = loadStrips({savePage(host, page, faxModeGroup3OneD, false).data}, setup);

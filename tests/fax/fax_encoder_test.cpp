@@ -38,7 +38,7 @@ class FaxStreams : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(FaxStreams, AreWrittenBitForBit) {
     const StreamCase& c = GetParam();
     const Page page = c.rows == 0 ? Page(16, 0) : pageOf(std::vector<std::string>(size_t(c.rows), "####............"));
-    SaveHost host;
+    testhost::RowSource host;
     const SaveRun saved = savePage(host, page, c.mode, c.reversed);
     ASSERT_EQ(saved.result, 1);
     const Bytes expected = c.reversed ? reversedBytes(bits(c.code)) : bits(c.code);
@@ -68,20 +68,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FaxSave, BottomUpSourceGivesATopDownPage) {
     const Page page = documentPage(300, 40, 4);
-    SaveHost host;
-    const SaveRun saved = savePage(host, page, faxModeGroup4, false, 2);
+    testhost::RowSource host;
+    const SaveRun saved = savePage(host, page, faxModeGroup4, false, SourceForm{2});
     ASSERT_EQ(saved.result, 1);
     std::vector<int32_t> order(40);
     for (int32_t i = 0; i < 40; ++i) order[size_t(i)] = 39 - i;
-    EXPECT_EQ(host.requested, order);
+    EXPECT_EQ(host.requestedRows, order);
     EXPECT_EQ(firstDifferentRow(loadStrips({saved.data}, pageSetup(page, faxModeGroup4)).page, page), -1);
 }
 
 TEST(FaxSave, HostWhoseZeroIsBlackIsStoredWhiteIsZero) {
     const Page page = documentPage(300, 40, 4);
-    SaveHost host;
-    host.valueZeroIsBlack = true;
-    const SaveRun saved = savePage(host, page, faxModeGroup3TwoD, false);
+    testhost::RowSource host;
+    SourceForm form;
+    form.valueZeroIsBlack = true;
+    const SaveRun saved = savePage(host, page, faxModeGroup3TwoD, false, form);
     ASSERT_EQ(saved.result, 1);
     EXPECT_EQ(firstDifferentRow(loadStrips({saved.data}, pageSetup(page, faxModeGroup3TwoD)).page, page), -1);
 }
@@ -103,46 +104,42 @@ TEST(FaxSave, ReleasesOnceOnEveryWayOut) {
                               ExitCase{"Stored", 1, -1, faxModeGroup3TwoD, 1, 1},
                               ExitCase{"UnknownModeIsNotPrepared", 1, -1, 69, pxUnsupportedCompression, 0}}) {
         const KrnAccount before = krnTestAccount();
-        SaveHost host;
+        testhost::RowSource host;
         host.prepareResult = c.prepareResult;
-        host.failRow = c.failRow;
+        host.failRowCall = c.failRow + 1;  // the call that asks for the row, rows coming top first
         const SaveRun saved = savePage(host, page, c.mode, false);
         EXPECT_EQ(saved.result, c.expected) << c.name;
-        EXPECT_EQ(host.releases, c.releases) << c.name;
+        EXPECT_EQ(host.releaseCalls, c.releases) << c.name;
         EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks) << c.name;
         if (c.failRow >= 0) {
-            EXPECT_EQ(host.requested.size(), size_t(c.failRow + 1)) << c.name;
+            EXPECT_EQ(host.requestedRows.size(), size_t(c.failRow + 1)) << c.name;
         }
     }
 }
 
 int32_t PXTIF_CALL prepareNarrowWork(HostBitmap* source, HostBitmap** work, int32_t bitsPerPixel, uint32_t* flags,
                           uint8_t** rowBuffer, int32_t one, uintptr_t userData, uintptr_t userData2, uintptr_t* token) {
-    const int32_t result = prepareRows(source, work, bitsPerPixel, flags, rowBuffer, one, userData, userData2, token);
+    const int32_t result =
+        testhost::prepareRows(source, work, bitsPerPixel, flags, rowBuffer, one, userData, userData2, token);
     (*work)->width -= 1;
     return result;
 }
 
 TEST(FaxSave, WorkBitmapNarrowerThanTheSourceIsRefused) {
     const Page page = documentPage(64, 10, 2);
-    SaveHost host;
-    host.page = &page;
-    host.source.width = 64;
-    host.source.height = 10;
-    currentSaveHost() = &host;
-    SaveBlock request{};
+    testhost::RowSource host;
+    describePage(host, page);
+    const std::string path = testsupport::tempDirectory() + "/narrow.bin";
+    SaveBlock request = testhost::saveRequest(&host, path, 1, 0);
     request.prepareCallback = prepareNarrowWork;
-    request.getRowCallback = getRow;
-    request.releaseCallback = countingRelease;
     uint32_t byteCount = 99;
-    const int32_t handle = krnOpen((testsupport::tempDirectory() + "/narrow.bin").c_str(), krnOpenForCreating,
-                                   krnModeRead | krnModeWrite);
+    const int32_t handle = krnOpen(path.c_str(), krnOpenForCreating, krnModeRead | krnModeWrite);
     EXPECT_EQ(faxSave(&request, handle, &host.source, 1, faxModeGroup4, 0, reinterpret_cast<uintptr_t>(&host), 0,
                       &byteCount, 0, 0, 0),
               pxUnsupportedDepth);
     krnClose(handle);
-    EXPECT_EQ(host.releases, 1);
-    EXPECT_TRUE(host.requested.empty());
+    EXPECT_EQ(host.releaseCalls, 1);
+    EXPECT_TRUE(host.requestedRows.empty());
     EXPECT_EQ(byteCount, 0u);
 }
 
@@ -155,8 +152,8 @@ TEST(FaxSave, FailingKernelCallsAreReported) {
             const KrnAccount before = krnTestAccount();
             krnTestReset();
             krnTestFailCall(kind, nth, false);
-            SaveHost host;
-            const SaveRun saved = savePage(host, page, faxModeGroup3TwoD, false, 0, 0);
+            testhost::RowSource host;
+            const SaveRun saved = savePage(host, page, faxModeGroup3TwoD, false, SourceForm{0, 0});
             const int32_t calls = krnTestCallCount(kind);
             krnTestReset();
             EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
@@ -167,7 +164,7 @@ TEST(FaxSave, FailingKernelCallsAreReported) {
                 break;
             }
             EXPECT_EQ(saved.result, kind == KrnCall::alloc ? pxNoMemory : pxShortWrite) << nth;
-            EXPECT_EQ(host.releases, host.prepares) << nth;
+            EXPECT_EQ(host.releaseCalls, host.prepareCalls) << nth;
         }
     }
 }
@@ -176,11 +173,11 @@ TEST(FaxSave, ShortWriteIsReported) {
     const Page page = documentPage(500, 20, 3);
     krnTestReset();
     krnTestShortTransfer(KrnCall::write, 2, 3, false);
-    SaveHost host;
-    const SaveRun saved = savePage(host, page, faxModeGroup4, false, 0, 1);
+    testhost::RowSource host;
+    const SaveRun saved = savePage(host, page, faxModeGroup4, false, SourceForm{0, 1});
     krnTestReset();
     EXPECT_EQ(saved.result, pxShortWrite);
-    EXPECT_EQ(host.releases, 1);
+    EXPECT_EQ(host.releaseCalls, 1);
 }
 
 }  // namespace

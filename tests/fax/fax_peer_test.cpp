@@ -193,7 +193,7 @@ class LibtiffReadsFax : public ::testing::TestWithParam<SaveCase> {};
 TEST_P(LibtiffReadsFax, DecodesToTheSavedPage) {
     const SaveCase& c = GetParam();
     const Page page = c.noise ? noisePage(c.width, c.height, 11) : documentPage(c.width, c.height, 11);
-    SaveHost host;
+    testhost::RowSource host;
     const SaveRun saved = savePage(host, page, c.mode, c.reversed);
     ASSERT_EQ(saved.result, 1);
     testsupport::TiffBuilder tiff('I');

@@ -24,11 +24,11 @@ TEST_P(FaxRoundTrip, EveryModeGivesThePageBack) {
     const Page page = c.noise ? noisePage(c.width, c.height, 7) : documentPage(c.width, c.height, 7);
     for (int32_t mode : {faxModeGroup3OneD, faxModeGroup3TwoD, faxModeGroup4}) {
         for (bool reversed : {false, true}) {
-            SaveHost host;
+            testhost::RowSource host;
             const SaveRun saved = savePage(host, page, mode, reversed);
             ASSERT_EQ(saved.result, 1) << "mode " << mode;
             ASSERT_EQ(saved.byteCount, saved.data.size());
-            EXPECT_EQ(host.releases, 1);
+            EXPECT_EQ(host.releaseCalls, 1);
             const uint32_t options = faxTopDownRows | (reversed ? faxReversedBits : 0);
             const LoadRun loaded = loadStrips({saved.data}, pageSetup(page, mode, options));
             ASSERT_EQ(loaded.result, 1);

@@ -1,5 +1,6 @@
 // Pages of 1-bit pixels for the fax tests, and the two library calls driven the way the filter
-// drives them: faxSave into a file through host callbacks, faxLoad from a file into rows.
+// drives them, with the test host on the other side: faxSave into a file from the host's rows,
+// faxLoad from a file into the rows the host collects.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "pxtif/fax.h"
 #include "pxtif/kernel.h"
+#include "support/test_host.h"
 #include "support/tiff_builder.h"
 
 namespace faxtest {
@@ -109,50 +111,32 @@ inline std::string rowText(const Page& page, int32_t y) {
 
 // Saving ---------------------------------------------------------------------------------------------
 
-struct SaveHost {
-    const Page* page = nullptr;
-    HostBitmap source{};
-    HostBitmap work{};
-    std::vector<uint8_t> rowBuffer;
+// How the page is held as a host's source: viewPerspective 2 keeps the last row first; a host
+// whose value 0 is black stores every bit the other way round; lead bytes precede the page.
+struct SourceForm {
+    uint32_t viewPerspective = 0;
+    int32_t lead = 3;
     bool valueZeroIsBlack = false;
-    int32_t prepareResult = 1;
-    int32_t failRow = -1;  // getRowCallback answers 0 for this row index
-    int32_t prepares = 0;
-    int32_t releases = 0;
-    std::vector<int32_t> requested;
 };
 
-inline int32_t PXTIF_CALL prepareRows(HostBitmap* source, HostBitmap** workBitmap, int32_t bitsPerPixel, uint32_t*,
-                           uint8_t** rowBuffer, int32_t, uintptr_t userData, uintptr_t, uintptr_t* token) {
-    SaveHost* host = reinterpret_cast<SaveHost*>(userData);
-    ++host->prepares;
-    if (host->prepareResult < 1) return host->prepareResult;
-    if (source != &host->source || bitsPerPixel != 1) return -1000;
-    host->work.width = source->width;
-    host->work.height = source->height;
-    host->work.bitsPerPixel = 1;
-    host->work.bytesPerLine = (source->width + 31) / 32 * 4;
-    const uint8_t first = host->valueZeroIsBlack ? 0 : 255;
-    host->work.palette[0] = {first, first, first, 0};
-    host->work.palette[1] = {uint8_t(255 - first), uint8_t(255 - first), uint8_t(255 - first), 0};
-    host->rowBuffer.assign(size_t(host->work.bytesPerLine), 0);
-    *workBitmap = &host->work;
-    *rowBuffer = host->rowBuffer.data();
-    *token = 77;
-    return 1;
-}
-
-inline int32_t PXTIF_CALL getRow(HostBitmap* source, HostBitmap*, uint8_t* rowBuffer, int32_t rowIndex, int32_t rowCount, uint32_t,
-                      uintptr_t userData, uintptr_t) {
-    SaveHost* host = reinterpret_cast<SaveHost*>(userData);
-    host->requested.push_back(rowIndex);
-    if (rowIndex == host->failRow || rowCount != 1) return 0;
-    const int32_t displayRow = source->viewPerspective == 2 ? source->height - 1 - rowIndex : rowIndex;
-    const uint8_t* row = host->page->row(displayRow);
-    for (int32_t i = 0; i < host->page->rowBytes(); ++i) {
-        rowBuffer[i] = host->valueZeroIsBlack ? uint8_t(~row[i]) : row[i];
+// The test host's source of the page at 1 bit, with the palette of the form.
+inline void describePage(testhost::RowSource& host, const Page& page, const SourceForm& form = {}) {
+    testhost::describeSource(&host, page.width, page.height, 1);
+    host.source.viewPerspective = form.viewPerspective;
+    host.onlyBits = 1;
+    host.rowBufferFromKernel = false;  // the tests count the kernel's allocations as faxSave's own
+    const uint8_t first = form.valueZeroIsBlack ? 0 : 255;
+    host.work.palette[0] = {first, first, first, 0};
+    host.work.palette[1] = {uint8_t(255 - first), uint8_t(255 - first), uint8_t(255 - first), 0};
+    testhost::Rows rows;
+    for (int32_t y = 0; y < page.height; ++y) {
+        testhost::Row row(page.row(y), page.row(y) + page.rowBytes());
+        if (form.valueZeroIsBlack) {
+            for (uint8_t& b : row) b = uint8_t(~b);
+        }
+        rows.push_back(row);
     }
-    return 1;
+    testhost::setRows(&host, rows, form.viewPerspective == 2);
 }
 
 struct SaveRun {
@@ -161,42 +145,22 @@ struct SaveRun {
     Bytes data;
 };
 
-// releaseCallback is given no userData: it counts into the host of the save under way.
-inline SaveHost*& currentSaveHost() {
-    static SaveHost* host = nullptr;
-    return host;
-}
-
-inline int32_t PXTIF_CALL countingRelease(HostBitmap*, HostBitmap**, uint32_t*, uint8_t**, uintptr_t*) {
-    ++currentSaveHost()->releases;
-    return 1;
-}
-
-// Codes the page with faxSave into a fresh file, after `lead` bytes already written.
-inline SaveRun savePage(SaveHost& host, const Page& page, int32_t mode, bool reversed, uint32_t viewPerspective = 0,
-                        int32_t lead = 3) {
-    host.page = &page;
-    host.source.width = page.width;
-    host.source.height = page.height;
-    host.source.bitsPerPixel = 1;
-    host.source.viewPerspective = viewPerspective;
-    currentSaveHost() = &host;
-    SaveBlock request{};
-    request.prepareCallback = prepareRows;
-    request.getRowCallback = getRow;
-    request.releaseCallback = countingRelease;
-    request.bitmap = &host.source;
+// Codes the page with faxSave into a fresh file, after form.lead bytes already written.
+inline SaveRun savePage(testhost::RowSource& host, const Page& page, int32_t mode, bool reversed,
+                        const SourceForm& form = {}) {
+    describePage(host, page, form);
     const std::string path = testsupport::tempDirectory() + "/fax_save_" + std::to_string(mode) + ".bin";
+    SaveBlock request = testhost::saveRequest(&host, path, 1, 0);
     SaveRun run;
     const int32_t handle = krnOpen(path.c_str(), krnOpenForCreating, krnModeRead | krnModeWrite);
     if (handle < 0) return run;
     const uint8_t leadBytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    if (lead > 0) krnWrite(handle, leadBytes, lead);
+    if (form.lead > 0) krnWrite(handle, leadBytes, form.lead);
     run.result = faxSave(&request, handle, &host.source, 1, mode, 0, reinterpret_cast<uintptr_t>(&host), 0,
                          &run.byteCount, reversed ? 1 : 0, 0, 0);
     krnClose(handle);
     const Bytes file = testsupport::readFileBytes(path);
-    if (file.size() >= size_t(lead)) run.data.assign(file.begin() + lead, file.end());
+    if (file.size() >= size_t(form.lead)) run.data.assign(file.begin() + form.lead, file.end());
     return run;
 }
 
@@ -206,23 +170,7 @@ struct LoadRun {
     int32_t result = 0;
     Page page;                       // the rows handed over, as a page of the bitmap's width
     std::vector<int32_t> rowCounts;  // rowCount of each callback
-    int32_t stopAfter = -1;          // answer 5 on this callback (counted from 0)
-    int32_t bytesPerLine = 0;
 };
-
-inline int32_t PXTIF_CALL collectRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
-    LoadRun* run = reinterpret_cast<LoadRun*>(userData);
-    const int32_t done = int32_t(run->rowCounts.size());
-    run->rowCounts.push_back(rowCount);
-    int32_t y = 0;
-    for (int32_t c : run->rowCounts) y += c;
-    y -= rowCount;
-    const int32_t stride = rowCount == 1 ? run->page.rowBytes() : bitmap->bytesPerLine;
-    for (int32_t r = 0; r < rowCount && y + r < run->page.height; ++r) {
-        std::memcpy(run->page.row(y + r), rows + size_t(r) * size_t(stride), size_t(run->page.rowBytes()));
-    }
-    return done == run->stopAfter ? 5 : 1;
-}
 
 struct LoadSetup {
     int32_t mode = faxModeGroup4;
@@ -231,7 +179,7 @@ struct LoadSetup {
     int32_t bitmapWidth = -1;  // -1: the row width
     int32_t height = 0;
     int32_t rowsPerStrip = 0;
-    int32_t stopAfter = -1;
+    int32_t stopAfter = -1;    // the callback (counted from 0) that answers 5
 };
 
 // Decodes the strips of an existing file with faxLoad (the tables without their 0 entries).
@@ -240,21 +188,30 @@ inline LoadRun loadFile(const std::string& path, std::vector<uint32_t> offsets, 
     offsets.push_back(0);
     counts.push_back(0);
     LoadRun run;
-    run.stopAfter = setup.stopAfter;
     const int32_t bitmapWidth = setup.bitmapWidth < 0 ? setup.rowWidth : setup.bitmapWidth;
     run.page = Page(bitmapWidth, setup.height);
-    HostBitmap bitmap{};
-    bitmap.width = bitmapWidth;
-    bitmap.height = setup.height;
-    bitmap.bitsPerPixel = 1;
-    bitmap.bytesPerLine = (bitmapWidth + 31) / 32 * 4;
+    testhost::BitmapSetup bitmapSetup;
+    bitmapSetup.bits = 1;
+    bitmapSetup.width = bitmapWidth;
+    bitmapSetup.height = setup.height;
+    HostBitmap bitmap = testhost::hostBitmap(bitmapSetup);
+    testhost::CollectedImage image;
+    if (setup.stopAfter >= 0) {
+        image.stopAtCall = setup.stopAfter + 1;
+        image.stopValue = 5;
+    }
     FaxPageInfo page{setup.mode, bitmapWidth, setup.height, 1, 200, 200, 0, setup.options};
     FaxStripInfo info{setup.rowWidth, setup.rowsPerStrip, offsets.data(), counts.data()};
     LoadBlock request{};
     const int32_t handle = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
     if (handle < 0) return run;
-    run.result = faxLoad(&request, handle, &page, &info, &bitmap, collectRows, 1, reinterpret_cast<uintptr_t>(&run));
+    run.result = faxLoad(&request, handle, &page, &info, &bitmap, testhost::collectRows, 1,
+                         reinterpret_cast<uintptr_t>(&image));
     krnClose(handle);
+    for (size_t y = 0; y < image.rows.size() && y < size_t(run.page.height); ++y) {
+        std::copy(image.rows[y].begin(), image.rows[y].end(), run.page.row(int32_t(y)));
+    }
+    run.rowCounts = image.rowCounts;
     return run;
 }
 

@@ -47,7 +47,12 @@ int32_t PXTIF_CALL prepareRows(HostBitmap* source, HostBitmap** workBitmap, int3
     if (source != &host->source || (host->onlyBits > 0 && bits != host->onlyBits)) return -1000;
     *workBitmap = host->giveNoWorkBitmap ? nullptr : &host->work;
     const int32_t lineBytes = host->work.bytesPerLine > 0 ? host->work.bytesPerLine : 4;
-    *rowBuffer = static_cast<uint8_t*>(krnAlloc(lineBytes));
+    if (host->rowBufferFromKernel) {
+        *rowBuffer = static_cast<uint8_t*>(krnAlloc(lineBytes));
+    } else {
+        host->ownRowBuffer.assign(static_cast<size_t>(lineBytes), 0);
+        *rowBuffer = host->ownRowBuffer.data();
+    }
     host->givenRowBuffer = *rowBuffer;
     return host->prepareResult;
 }
@@ -70,7 +75,7 @@ int32_t PXTIF_CALL releaseRows(HostBitmap*, HostBitmap** workBitmap, uint32_t*, 
     auto* host = reinterpret_cast<RowSource*>(*releaseToken);
     ++host->releaseCalls;
     host->rowBufferAtRelease = *rowBuffer;
-    krnFree(*rowBuffer);
+    if (host->rowBufferFromKernel) krnFree(*rowBuffer);
     *rowBuffer = nullptr;
     *workBitmap = nullptr;
     return 1;

@@ -109,6 +109,11 @@ struct RowSource {
 
     int32_t prepareResult = 1;
     int32_t onlyBits = 0;          // above 0: prepareRows refuses (-1000) any other depth
+    // The row buffer comes from krnAlloc (a Modified Huffman save hands it back with krnFree, and
+    // a failed allocation leaves the save without one), or, for tests that count the kernel's
+    // allocations as the fax library's own, from this record.
+    bool rowBufferFromKernel = true;
+    Row ownRowBuffer;
     bool giveNoWorkBitmap = false;
     int32_t failRowCall = 0;       // the getRowCallback call (from 1) that answers failRowResult; 0: none
     int32_t failRowResult = 0;
@@ -122,8 +127,7 @@ struct RowSource {
     std::vector<int32_t> requestedRows;
 };
 
-// The three save callbacks; userData is the RowSource. The row buffer comes from the kernel (a
-// Modified Huffman save hands it back with krnFree), and the release finds the source by its token.
+// The three save callbacks; userData is the RowSource, and the release finds it by its token.
 int32_t PXTIF_CALL prepareRows(HostBitmap* source, HostBitmap** workBitmap, int32_t bits, uint32_t* flags,
                                uint8_t** rowBuffer, int32_t one, uintptr_t userData, uintptr_t userData2,
                                uintptr_t* releaseToken);
