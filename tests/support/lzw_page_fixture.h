@@ -1,5 +1,5 @@
 // LZW pages for loader tests: rows cut into strips or tiles (or planes), each coded by our encoder
-// into one file, with the directory that describes them; and a load that collects the host's rows.
+// into one file, with the directory that describes them; and the page loader run with the test host.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -157,18 +157,15 @@ inline Rows picture(int32_t height, int32_t rowBytes, uint32_t seed = 1) {
     return rows;
 }
 
-struct LoadResult {
-    int32_t result = 0;
-    testhost::CollectedImage image;
-    HostBitmap bitmap{};
-};
-
 // Loads the stored page into a bitmap of the page's geometry, or of bitmapWidth x bitmapHeight.
-inline LoadResult loadStored(StoredPage& page, int32_t bitmapWidth = 0, int32_t bitmapHeight = 0, int32_t stopAtCall = 0) {
-    LoadResult out;
-    out.bitmap = testhost::blankBitmap(page.directory.bitsPerPixel);
-    krnInitBitmap(&out.bitmap, bitmapWidth > 0 ? bitmapWidth : page.directory.width,
-                  bitmapHeight > 0 ? bitmapHeight : page.directory.height, page.directory.bitsPerPixel);
+inline testhost::Loaded loadStored(StoredPage& page, int32_t bitmapWidth = 0, int32_t bitmapHeight = 0,
+                                   int32_t stopAtCall = 0) {
+    testhost::Loaded out;
+    testhost::BitmapSetup setup;
+    setup.bits = page.directory.bitsPerPixel;
+    setup.width = bitmapWidth > 0 ? bitmapWidth : page.directory.width;
+    setup.height = bitmapHeight > 0 ? bitmapHeight : page.directory.height;
+    out.bitmap = testhost::hostBitmap(setup);
     out.image.stopAtCall = stopAtCall;
     const int32_t handle = krnOpen(page.path.c_str(), krnOpenForReading, krnModeRead);
     EXPECT_GE(handle, 0);
@@ -176,30 +173,6 @@ inline LoadResult loadStored(StoredPage& page, int32_t bitmapWidth = 0, int32_t 
                              page.maxStripBytes, reinterpret_cast<uintptr_t>(&out.image));
     krnClose(handle);
     return out;
-}
-
-// The first bytes of every row.
-inline Rows cut(const Rows& rows, size_t bytes) {
-    Rows out;
-    for (const Bytes& row : rows) out.emplace_back(row.begin(), row.begin() + std::ptrdiff_t(std::min(bytes, row.size())));
-    return out;
-}
-
-// "" when both are the same, else where they first differ (row and byte), to keep failures short.
-inline std::string firstDifference(const Rows& got, const Rows& expected) {
-    if (got.size() != expected.size()) {
-        return std::to_string(got.size()) + " rows instead of " + std::to_string(expected.size());
-    }
-    for (size_t r = 0; r < got.size(); ++r) {
-        if (got[r].size() != expected[r].size()) return "row " + std::to_string(r) + " has another length";
-        for (size_t i = 0; i < got[r].size(); ++i) {
-            if (got[r][i] != expected[r][i]) {
-                return "row " + std::to_string(r) + " byte " + std::to_string(i) + ": " + std::to_string(got[r][i]) +
-                       " instead of " + std::to_string(expected[r][i]);
-            }
-        }
-    }
-    return "";
 }
 
 }  // namespace lzwtest

@@ -170,12 +170,6 @@ Row significantBits(Row row, int32_t width, bool invert) {
     return row;
 }
 
-Rows cut(const Rows& rows, size_t bytes) {
-    Rows out;
-    for (const Row& row : rows) out.emplace_back(row.begin(), row.begin() + std::ptrdiff_t(std::min(bytes, row.size())));
-    return out;
-}
-
 std::string firstDifference(const Rows& got, const Rows& expected) {
     if (got.size() != expected.size()) {
         return std::to_string(got.size()) + " rows instead of " + std::to_string(expected.size());

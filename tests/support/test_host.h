@@ -205,9 +205,6 @@ inline ImageInfo infoOf(const std::string& path, int32_t pageNumber, int32_t* re
 // Row bytes with the bits beyond width cleared, for pages whose codes do not keep them.
 Row significantBits(Row row, int32_t width, bool invert = false);
 
-// The first bytes of every row.
-Rows cut(const Rows& rows, size_t bytes);
-
 // "" when both are the same, else where they first differ (row and byte), to keep failures short.
 std::string firstDifference(const Rows& got, const Rows& expected);
 

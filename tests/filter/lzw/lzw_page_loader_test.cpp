@@ -284,9 +284,9 @@ TEST_F(LzwPageLoader, DeliversEveryLayoutAsStored) {
     for (PageCase& c : pageCases()) {
         SCOPED_TRACE(c.name);
         const KrnAccount before = krnTestAccount();
-        lzwtest::LoadResult load = lzwtest::loadStored(c.page);
+        testhost::Loaded load = lzwtest::loadStored(c.page);
         EXPECT_EQ(load.result, 1);
-        EXPECT_EQ(lzwtest::firstDifference(load.image.rows, c.expected), "");
+        EXPECT_EQ(testhost::firstDifference(load.image.rows, c.expected), "");
         EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
     }
 }
@@ -316,7 +316,7 @@ TEST_F(LzwPageLoader, BitmapsOfAnotherSizeGetThePartThatFits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StoredPage page = lzwtest::storeChunks(c.geometry, c.chunks, "lzw-bitmap.bin");
-        lzwtest::LoadResult load = lzwtest::loadStored(page, c.bitmapWidth, c.bitmapHeight);
+        testhost::Loaded load = lzwtest::loadStored(page, c.bitmapWidth, c.bitmapHeight);
         EXPECT_EQ(load.result, 1);
         Rows expected;
         for (int32_t y = 0; y < c.bitmapHeight; ++y) {
@@ -324,7 +324,7 @@ TEST_F(LzwPageLoader, BitmapsOfAnotherSizeGetThePartThatFits) {
             for (int32_t x = 0; x < c.bitmapWidth && x < 24 && y < 20; ++x) row[x] = rows[y][x];
             expected.push_back(row);
         }
-        EXPECT_EQ(lzwtest::firstDifference(load.image.rows, expected), "");
+        EXPECT_EQ(testhost::firstDifference(load.image.rows, expected), "");
     }
 }
 
@@ -349,7 +349,7 @@ TEST_F(LzwPageLoader, RefusesWhatItCannotPlace) {
         SCOPED_TRACE(c.name);
         StoredPage page = lzwtest::storeChunks(c.geometry, lzwtest::stripsOf(rows, 16), "lzw-refused.bin");
         const KrnAccount before = krnTestAccount();
-        lzwtest::LoadResult load = lzwtest::loadStored(page, 20, 16);
+        testhost::Loaded load = lzwtest::loadStored(page, 20, 16);
         EXPECT_EQ(load.result, c.expected);
         EXPECT_TRUE(load.image.rows.empty());
         EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
@@ -361,7 +361,7 @@ TEST_F(LzwPageLoader, TheHostCanStopTheLoad) {
     for (int32_t stopAt : {1, 3}) {
         StoredPage page = lzwtest::storeChunks({30, 20, 8, 30, 6}, lzwtest::stripsOf(rows, 6), "lzw-stop.bin");
         const KrnAccount before = krnTestAccount();
-        lzwtest::LoadResult load = lzwtest::loadStored(page, 0, 0, stopAt);
+        testhost::Loaded load = lzwtest::loadStored(page, 0, 0, stopAt);
         EXPECT_EQ(load.result, 0);
         EXPECT_EQ(load.image.rowCounts.size(), size_t(stopAt));
         EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
@@ -373,12 +373,12 @@ TEST_F(LzwPageLoader, AShortStreamBufferStillDecodesTheStrip) {
     StoredPage page = lzwtest::storeChunks({400, 200, 8, 400, 200}, lzwtest::stripsOf(rows, 0), "lzw-short.bin");
     krnTestReset();
     krnTestFailCall(KrnCall::alloc, 2, false);  // the row buffer comes first, then 61440 bytes fail once
-    lzwtest::LoadResult shrunk = lzwtest::loadStored(page);
+    testhost::Loaded shrunk = lzwtest::loadStored(page);
     EXPECT_EQ(shrunk.result, 1);
-    EXPECT_EQ(lzwtest::firstDifference(shrunk.image.rows, rows), "");
+    EXPECT_EQ(testhost::firstDifference(shrunk.image.rows, rows), "");
     krnTestReset();
     krnTestFailCall(KrnCall::alloc, 2, true);  // every size fails
-    lzwtest::LoadResult load = lzwtest::loadStored(page);
+    testhost::Loaded load = lzwtest::loadStored(page);
     EXPECT_EQ(load.result, -1);
     // The row buffer, then 61440, 30720, 15360, 7680, 3840, 1920 and 960 bytes.
     EXPECT_EQ(krnTestCallCount(KrnCall::alloc), 1 + 7);
@@ -399,7 +399,7 @@ TEST_F(LzwPageLoader, FaultSweepLeaksNothing) {
                 krnTestReset();
                 krnTestFailCall(kind, n, false);
                 const KrnAccount before = krnTestAccount();
-                lzwtest::LoadResult load = lzwtest::loadStored(c.page);
+                testhost::Loaded load = lzwtest::loadStored(c.page);
                 EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks) << int(kind) << " call " << n;
                 if (kind == KrnCall::alloc) {
                     EXPECT_TRUE(load.result == -1 || load.result == 1) << load.result;

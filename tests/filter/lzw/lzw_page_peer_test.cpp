@@ -124,9 +124,9 @@ TEST_P(LzwPagePeer, LoadsAsLibtiffReads) {
         path = out;
     }
     PeerPage page = readWithLibtiff(path);
-    lzwtest::LoadResult load = lzwtest::loadStored(page.stored);
+    testhost::Loaded load = lzwtest::loadStored(page.stored);
     EXPECT_EQ(load.result, 1);
-    EXPECT_EQ(lzwtest::firstDifference(load.image.rows, page.expected), "");
+    EXPECT_EQ(testhost::firstDifference(load.image.rows, page.expected), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
