@@ -149,7 +149,7 @@ protected:
 TEST_P(PxtifLoad, ShowsThePagePillowShows) {
     const LoadCase& c = GetParam();
     const std::string out = at(c.tiff + "." + c.name + "." + c.output);
-    const hosttest::CommandRun run = hosttest::runPxtif("load " + at(c.tiff + ".tif") + " " + c.options + " -o " + out);
+    const clitest::CommandRun run = clitest::runPxtif("load " + at(c.tiff + ".tif") + " " + c.options + " -o " + out);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string shown = c.output == "bmp" ? pillowView(out) : out;
     EXPECT_EQ(coloursOf(shown), coloursOf(at(c.tiff + ".ref.png")));
@@ -234,7 +234,7 @@ TEST_P(PxtifLoadBuilt, ShowsThePageAsAPersonSeesIt) {
     const BuiltCase& c = GetParam();
     const std::string tiff = testsupport::writeTempFile(std::string("built-") + c.name + ".tif", c.file());
     const std::string out = tiff + ".png";
-    const hosttest::CommandRun run = hosttest::runPxtif("load " + tiff + " -o " + out);
+    const clitest::CommandRun run = clitest::runPxtif("load " + tiff + " -o " + out);
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<uint32_t> expected = c.colours;
     expected.push_back(static_cast<uint32_t>(c.colours.size()));
@@ -262,7 +262,7 @@ TEST_P(PxtifFailures, ExitWithTwoAndOneLine) {
     const FailureCase& c = GetParam();
     std::string arguments = c.arguments;
     for (size_t pos; (pos = arguments.find("DIR")) != std::string::npos;) arguments.replace(pos, 3, workDirectory());
-    const hosttest::CommandRun run = hosttest::runPxtif(arguments);
+    const clitest::CommandRun run = clitest::runPxtif(arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
     if (c.errContains.find("result") != std::string::npos) {
@@ -313,7 +313,7 @@ protected:
 TEST_P(PxtifSave, StoresThePixelsPillowReadsBack) {
     const SaveCase& c = GetParam();
     const std::string tiff = at(std::string("saved.") + c.name + ".tif");
-    const hosttest::CommandRun run = hosttest::runPxtif("save " + at(c.source) + " " + c.options + " -o " + tiff);
+    const clitest::CommandRun run = clitest::runPxtif("save " + at(c.source) + " " + c.options + " -o " + tiff);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(coloursOf(pillowView(tiff)), coloursOf(pillowView(at(c.source))));
 }
@@ -344,8 +344,8 @@ class PxtifSaveDetails : public PxtifSave {};
 
 TEST_F(PxtifSaveDetails, SixteenBitsKeepFiveBitsOfEachComponent) {
     const std::string tiff = at("saved.sixteen.tif");
-    ASSERT_EQ(hosttest::runPxtif("save " + at("rgb.png") + " --bits 16 -o " + tiff).status, 0);
-    const hosttest::CommandRun load = hosttest::runPxtif("load " + tiff + " -o " + at("saved.sixteen.png"));
+    ASSERT_EQ(clitest::runPxtif("save " + at("rgb.png") + " --bits 16 -o " + tiff).status, 0);
+    const clitest::CommandRun load = clitest::runPxtif("load " + tiff + " -o " + at("saved.sixteen.png"));
     ASSERT_EQ(load.status, 0) << load.err;
     std::vector<uint32_t> expected = coloursOf(at("rgb.png"));
     for (size_t i = 0; i + 1 < expected.size(); ++i) {
@@ -361,7 +361,7 @@ TEST_F(PxtifSaveDetails, SixteenBitsKeepFiveBitsOfEachComponent) {
 
 TEST_F(PxtifSaveDetails, ManyColoursAtEightBitsStayClose) {
     const std::string tiff = at("saved.quantised.tif");
-    ASSERT_EQ(hosttest::runPxtif("save " + at("rgb.png") + " --bits 8 -o " + tiff).status, 0);
+    ASSERT_EQ(clitest::runPxtif("save " + at("rgb.png") + " --bits 8 -o " + tiff).status, 0);
     const std::vector<uint32_t> saved = coloursOf(pillowView(tiff));
     const std::vector<uint32_t> source = coloursOf(at("rgb.png"));
     ASSERT_EQ(saved.size(), source.size());
@@ -397,7 +397,7 @@ TEST_F(PxtifSaveTags, OptionsReachTheDirectory) {
     for (const TagCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string tiff = at(std::string("saved.tags.") + c.name + ".tif");
-        const hosttest::CommandRun run = hosttest::runPxtif("save " + at("rgb.png") + " " + c.options + " -o " + tiff);
+        const clitest::CommandRun run = clitest::runPxtif("save " + at("rgb.png") + " " + c.options + " -o " + tiff);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(hosttest::runPython("from PIL import Image\nim = Image.open('" + tiff + "')\ntags = im.tag_v2\n" +
                                         "assert " + c.check + ", dict(tags)\n"));
@@ -407,13 +407,13 @@ TEST_F(PxtifSaveTags, OptionsReachTheDirectory) {
 TEST_F(PxtifSaveDetails, AppendedPagesFollowTheFirst) {
     const std::string tiff = at("saved.pages.tif");
     std::remove(tiff.c_str());
-    ASSERT_EQ(hosttest::runPxtif("save " + at("grey.png") + " -o " + tiff).status, 0);
-    ASSERT_EQ(hosttest::runPxtif("save " + at("rgb.png") + " --append -o " + tiff).status, 0);
-    ASSERT_EQ(hosttest::runPxtif("save " + at("bw.png") + " --page 3 --compression g4 -o " + tiff).status, 0);
+    ASSERT_EQ(clitest::runPxtif("save " + at("grey.png") + " -o " + tiff).status, 0);
+    ASSERT_EQ(clitest::runPxtif("save " + at("rgb.png") + " --append -o " + tiff).status, 0);
+    ASSERT_EQ(clitest::runPxtif("save " + at("bw.png") + " --page 3 --compression g4 -o " + tiff).status, 0);
     EXPECT_TRUE(hosttest::runPython("from PIL import Image\nim = Image.open('" + tiff + "')\nassert im.n_frames == 3\n"));
     for (const auto& [page, source] : std::vector<std::pair<int, std::string>>{{1, "grey.png"}, {2, "rgb.png"}, {3, "bw.png"}}) {
         const std::string out = at("saved.pages." + std::to_string(page) + ".png");
-        ASSERT_EQ(hosttest::runPxtif("load " + tiff + " --page " + std::to_string(page) + " -o " + out).status, 0);
+        ASSERT_EQ(clitest::runPxtif("load " + tiff + " --page " + std::to_string(page) + " -o " + out).status, 0);
         EXPECT_EQ(coloursOf(out), coloursOf(pillowView(at(source)))) << "page " << page;
     }
 }

@@ -1,14 +1,13 @@
 // Small fixtures of the host tests: loaded pages built by hand, PNG files written and read back with
-// libpng directly (independently of the host's own reader and writer), and the pxtif program.
+// libpng directly (independently of the host's own reader and writer), Python with Pillow, and
+// whether the filter works at all (through the test host) before the end-to-end tests run.
 #pragma once
 
 #include <png.h>
-#include <sys/wait.h>
 
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,8 @@
 #include "save_source.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
+#include "support/cli_run.h"
+#include "support/test_host.h"
 #include "support/tiff_builder.h"
 
 namespace hosttest {
@@ -155,29 +156,11 @@ inline void writePngFixture(const std::string& path, const PngFixture& fixture) 
     std::fclose(file);
 }
 
-struct CommandRun {
-    int status = -1;
-    std::string err;
-};
-
-inline int exitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
-
-// Runs the built pxtif program with the arguments (already quoted where needed).
-inline CommandRun runPxtif(const std::string& arguments) {
-    const std::string errPath = testsupport::tempDirectory() + "/host-stderr.txt";
-    const std::string command = std::string(PXTIF_BINARY_DIR) + "/bin/pxtif " + arguments + " 2>" + errPath;
-    CommandRun run;
-    run.status = exitStatus(std::system(command.c_str()));
-    const Bytes err = testsupport::readFileBytes(errPath);
-    run.err.assign(err.begin(), err.end());
-    return run;
-}
-
 // Runs /usr/bin/python3 on the script; true when it exits 0.
 inline bool runPython(const std::string& script) {
     const std::string path = testsupport::tempDirectory() + "/host-script.py";
     testsupport::writeTempFile("host-script.py", Bytes(script.begin(), script.end()));
-    return exitStatus(std::system(("/usr/bin/python3 " + path).c_str())) == 0;
+    return clitest::runShell("/usr/bin/python3 " + path) == 0;
 }
 
 inline bool pillowAvailable() {
@@ -190,15 +173,7 @@ inline bool filterLoads() {
     static const bool loads = [] {
         testsupport::TiffBuilder tiff;
         tiff.page().image(1, 1).strips({{0x80}});
-        const std::string path = testsupport::writeTempFile("probe-load.tif", tiff.bytes());
-        pxhost::PageBitmap page;
-        pxhost::startPage(page, 8);
-        LoadBlock request{};
-        request.fileName = path.c_str();
-        request.bitmap = &page.bitmap;
-        request.rowCallback = pxhost::receiveRows;
-        request.userData = reinterpret_cast<uintptr_t>(&page);
-        return fltLoad(&request) == 1;
+        return testhost::loadBytes("probe-load.tif", tiff.bytes()).result == 1;
     }();
     return loads;
 }
@@ -206,23 +181,10 @@ inline bool filterLoads() {
 // True when fltSave saves a page of one pixel; the end-to-end tests need it and fail without it.
 inline bool filterSaves() {
     static const bool saves = [] {
-        const pxhost::HostImage image = makeImage(pxhost::ImageKind::grey, 1, 1, {0x80});
-        pxhost::SaveSource source;
-        pxhost::describeSource(source, image, 72, 72);
-        const std::string path = testsupport::tempDirectory() + "/probe-save.tif";
-        CommentTable comments{};
-        SaveBlock request{};
-        request.fileName = path.c_str();
-        request.bitmap = &source.bitmap;
-        request.bitsPerPixel = 8;
-        request.formatCode = 1;
-        request.userData = reinterpret_cast<uintptr_t>(&source);
-        request.pageNumber = 1;
-        request.prepareCallback = pxhost::prepareSaveRows;
-        request.releaseCallback = pxhost::releaseSaveRows;
-        request.getRowCallback = pxhost::getSaveRow;
-        request.comments = &comments;
-        return fltSave(&request) == 1;
+        testhost::RowSource source;
+        testhost::describeSource(&source, 1, 1, 8);
+        source.rows = {{0x80}};
+        return testhost::saveImage(&source, testhost::savePath("probe-save.tif"), 8, 1).result == 1;
     }();
     return saves;
 }
