@@ -10,6 +10,7 @@
 
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
+#include "support/libtiff_reader.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -25,11 +26,8 @@ std::vector<PeerPage> peerPages(const std::string& path) {
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     if (tif == nullptr) return pages;
     do {
-        PeerPage page;
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &page.width);
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &page.compression);
-        pages.push_back(page);
+        const testsupport::LibtiffFields fields = testsupport::libtiffFields(tif);
+        pages.push_back(PeerPage{fields.width, fields.height, fields.compression});
     } while (TIFFReadDirectory(tif));
     TIFFClose(tif);
     return pages;

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "support/fax_fixtures.h"
-#include "support/libtiff_rows.h"
+#include "support/libtiff_reader.h"
 
 namespace {
 
@@ -34,21 +34,16 @@ LibtiffPage readWithLibtiff(const std::string& path) {
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     if (tif == nullptr) return result;
     result.opened = true;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &result.width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &result.height);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &result.compression);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &result.photometric);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &result.fillOrder);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &result.rowsPerStrip);
-    if (result.compression == COMPRESSION_CCITTFAX3) TIFFGetFieldDefaulted(tif, TIFFTAG_GROUP3OPTIONS, &result.t4Options);
-    uint64_t* offsets = nullptr;
-    uint64_t* counts = nullptr;
-    TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets);
-    TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts);
-    for (uint32_t s = 0; offsets && counts && s < TIFFNumberOfStrips(tif); ++s) {
-        result.offsets.push_back(uint32_t(offsets[s]));
-        result.counts.push_back(uint32_t(counts[s]));
-    }
+    const testsupport::LibtiffFields fields = testsupport::libtiffFields(tif);
+    result.width = fields.width;
+    result.height = fields.height;
+    result.compression = fields.compression;
+    result.photometric = fields.photometric;
+    result.fillOrder = fields.fillOrder;
+    result.rowsPerStrip = fields.rowsPerStrip;
+    result.t4Options = fields.t4Options;
+    result.offsets = fields.offsets;
+    result.counts = fields.counts;
     result.pixels = Page(int32_t(result.width), int32_t(result.height));
     const testsupport::LibtiffRows rows = testsupport::libtiffScanlines(tif, result.height, 0, &result.readWhole);
     for (size_t y = 0; y < rows.size(); ++y) {

@@ -14,7 +14,7 @@
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
-#include "support/libtiff_rows.h"
+#include "support/libtiff_reader.h"
 
 namespace {
 
@@ -25,20 +25,24 @@ struct PageKind {
     uint16_t compression = 0, bitsPerSample = 0, samples = 0, photometric = 0, planar = 0, fillOrder = 1;
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     bool tiled = false;
+    uint32_t tileWidth = 0, tileLength = 0;
 };
 
 PageKind kindOf(TIFF* tif) {
+    const testsupport::LibtiffFields f = testsupport::libtiffFields(tif);
     PageKind k;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &k.width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &k.height);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &k.compression);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &k.bitsPerSample);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &k.samples);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &k.planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &k.fillOrder);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &k.photometric);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &k.sampleFormat);
-    k.tiled = TIFFIsTiled(tif) != 0;
+    k.width = f.width;
+    k.height = f.height;
+    k.compression = f.compression;
+    k.bitsPerSample = f.bitsPerSample;
+    k.samples = f.samples;
+    k.planar = f.planar;
+    k.fillOrder = f.fillOrder;
+    k.photometric = f.photometric;
+    k.sampleFormat = f.sampleFormat;
+    k.tiled = f.tiled;
+    k.tileWidth = f.tileWidth;
+    k.tileLength = f.tileLength;
     return k;
 }
 
@@ -121,9 +125,7 @@ bool libtiffSamples(TIFF* tif, const PageKind& k, Rows* out) {
         }
         return true;
     }
-    uint32_t tileWidth = 0, tileLength = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+    const uint32_t tileWidth = k.tileWidth, tileLength = k.tileLength;
     std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)));
     const size_t pixelBytes = planes > 1 ? 1 : (size_t{k.bitsPerSample} * k.samples) / 8;
     for (uint16_t plane = 0; plane < planes; ++plane) {

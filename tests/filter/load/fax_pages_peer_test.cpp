@@ -10,7 +10,7 @@
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
-#include "support/libtiff_rows.h"
+#include "support/libtiff_reader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "support/test_host.h"
 #include "pxtif/testing/kernel_testing.h"
-#include "support/libtiff_rows.h"
+#include "support/libtiff_reader.h"
 
 namespace {
 

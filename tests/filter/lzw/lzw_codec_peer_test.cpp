@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include "support/libtiff_reader.h"
 #include "support/lzw_test_streams.h"
 #include "pxtif/testing/kernel_testing.h"
 
@@ -115,12 +116,10 @@ TEST(LzwPeer, CorpusStripsDecodeAsInLibtiff) {
         const std::string path = testsupport::corpusDirectory() + "/real/" + name;
         TIFF* tif = TIFFOpen(path.c_str(), "r");
         ASSERT_NE(tif, nullptr) << name;
-        uint16_t predictor = 1, samples = 1, planar = 1, bits = 8;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-        const bool tiled = TIFFIsTiled(tif) != 0;
+        const testsupport::LibtiffFields fields = testsupport::libtiffFields(tif);
+        const uint16_t predictor = fields.predictor, samples = fields.samples, planar = fields.planar;
+        const uint16_t bits = fields.bitsPerSample;
+        const bool tiled = fields.tiled;
         const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
         const uint32_t rowBytes = uint32_t(tiled ? TIFFTileRowSize(tif) : TIFFScanlineSize(tif));
         for (uint32_t s = 0; s < chunks; ++s) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "support/lzw_page_fixture.h"
-#include "support/libtiff_rows.h"
+#include "support/libtiff_reader.h"
 
 using namespace pxtif;
 
@@ -26,22 +26,12 @@ PeerPage readWithLibtiff(const std::string& path) {
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     EXPECT_NE(tif, nullptr) << path;
     if (tif == nullptr) return page;
-    uint32_t width = 0, height = 0, rowsPerStrip = 0, tileWidth = 0, tileLength = 0;
-    uint16_t bits = 1, samples = 1, photometric = 1, planar = 1, predictor = 1;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PREDICTOR, &predictor);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    const bool tiled = TIFFIsTiled(tif) != 0;
-    if (tiled) {
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
-    } else {
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    }
+    const testsupport::LibtiffFields fields = testsupport::libtiffFields(tif);
+    const uint32_t width = fields.width, height = fields.height, rowsPerStrip = fields.rowsPerStrip;
+    const uint32_t tileWidth = fields.tileWidth, tileLength = fields.tileLength;
+    const uint16_t bits = fields.bitsPerSample, samples = fields.samples, photometric = fields.photometric;
+    const uint16_t planar = fields.planar, predictor = fields.predictor;
+    const bool tiled = fields.tiled;
     const int32_t pixelBits = bits * samples;
     const uint32_t rowWidth = tiled ? tileWidth : width;
     TiffDirectory& d = page.stored.directory;
@@ -55,13 +45,10 @@ PeerPage readWithLibtiff(const std::string& path) {
     d.planarConfig = planar;
     d.predictor = predictor;
     d.tileWidth = int32_t(rowWidth);
-    const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    d.stripCount = int32_t(chunks);
-    for (uint32_t s = 0; s < chunks; ++s) {
-        page.stored.offsets.push_back(uint32_t(TIFFGetStrileOffset(tif, s)));
-        page.stored.counts.push_back(uint32_t(TIFFGetStrileByteCount(tif, s)));
-        page.stored.maxStripBytes = std::max(page.stored.maxStripBytes, int32_t(page.stored.counts.back()));
-    }
+    d.stripCount = int32_t(fields.offsets.size());
+    page.stored.offsets = fields.offsets;
+    page.stored.counts = fields.counts;
+    for (const uint32_t count : fields.counts) page.stored.maxStripBytes = std::max(page.stored.maxStripBytes, int32_t(count));
     page.stored.offsets.push_back(0);
     page.stored.counts.push_back(0);
     page.stored.rowBytes = int32_t((int64_t(rowWidth) * pixelBits + 7) / 8);

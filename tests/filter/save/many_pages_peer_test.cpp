@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/libtiff_reader.h"
 #include "support/test_host.h"
 
 namespace {
@@ -54,15 +55,10 @@ TEST(ManyPages, HundredAppendedPagesOfMixedCompressionsReadEverywhere) {
     for (int page = 1; page <= pageCount; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
         ASSERT_EQ(TIFFSetDirectory(tif, static_cast<tdir_t>(page - 1)), 1);
-        uint32_t width = 0;
-        uint16_t compression = 0;
-        char* description = nullptr;
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
-        TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &description);
-        EXPECT_EQ(width, static_cast<uint32_t>(40 + page));
-        EXPECT_EQ(compression, ways[(page - 1) % std::size(ways)].compression);
-        EXPECT_STREQ(description, texts[static_cast<size_t>(page - 1)].c_str());
+        const testsupport::LibtiffFields written = testsupport::libtiffFields(tif, testsupport::LibtiffFieldsRead::asWritten);
+        EXPECT_EQ(written.width, static_cast<uint32_t>(40 + page));
+        EXPECT_EQ(written.compression, ways[(page - 1) % std::size(ways)].compression);
+        EXPECT_STREQ(testsupport::libtiffText(tif, TIFFTAG_IMAGEDESCRIPTION), texts[static_cast<size_t>(page - 1)].c_str());
         std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(tif)));
         for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
             EXPECT_GT(TIFFReadEncodedStrip(tif, s, strip.data(), -1), 0) << "strip " << s;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/test_host.h"
-#include "support/libtiff_rows.h"
+#include "support/libtiff_reader.h"
 
 namespace {
 
@@ -43,10 +43,8 @@ std::string tiffinfoComplaints(const std::string& path) {
 
 // The page libtiff reads at the directory it is on, row by row.
 Rows libtiffRows(TIFF* tif) {
-    uint32_t height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     bool whole = false;
-    Rows rows = testsupport::libtiffScanlines(tif, height, 0, &whole);
+    Rows rows = testsupport::libtiffScanlines(tif, testsupport::libtiffFields(tif).height, 0, &whole);
     return whole ? rows : Rows{};
 }
 
@@ -94,26 +92,15 @@ TEST_P(SavePeer, LibtiffReadsThePage) {
     EXPECT_EQ(tiffinfoComplaints(path), "");
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     ASSERT_NE(tif, nullptr);
-    uint32_t width = 0, height = 0;
-    uint16_t compression = 0, photometric = 0, samples = 0, bitsPerSample = 0;
-    float xResolution = 0;
-    char* text = nullptr;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
-    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xResolution);
-    TIFFGetField(tif, TIFFTAG_ARTIST, &text);
-    EXPECT_EQ(width, static_cast<uint32_t>(c.width));
-    EXPECT_EQ(height, static_cast<uint32_t>(c.height));
-    EXPECT_EQ(compression, c.compression);
-    EXPECT_EQ(photometric, c.photometric);
-    EXPECT_EQ(samples, c.samples);
-    EXPECT_EQ(bitsPerSample, c.bitsPerSample);
-    EXPECT_EQ(xResolution, 300.0f);
-    EXPECT_STREQ(text, artist);
+    const testsupport::LibtiffFields written = testsupport::libtiffFields(tif, testsupport::LibtiffFieldsRead::asWritten);
+    EXPECT_EQ(written.width, static_cast<uint32_t>(c.width));
+    EXPECT_EQ(written.height, static_cast<uint32_t>(c.height));
+    EXPECT_EQ(written.compression, c.compression);
+    EXPECT_EQ(written.photometric, c.photometric);
+    EXPECT_EQ(written.samples, c.samples);
+    EXPECT_EQ(written.bitsPerSample, c.bitsPerSample);
+    EXPECT_EQ(written.xResolution, 300.0f);
+    EXPECT_STREQ(testsupport::libtiffText(tif, TIFFTAG_ARTIST), artist);
     EXPECT_EQ(comparable(libtiffRows(tif), host, c.formatCode), expectedRows(host, c.formatCode));
     TIFFClose(tif);
 }

@@ -9,6 +9,7 @@
 
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
+#include "support/libtiff_reader.h"
 #include "support/test_host.h"
 
 namespace {
@@ -45,8 +46,8 @@ void expectTextsEverywhere(const std::string& path, int32_t page) {
     ASSERT_TRUE(TIFFSetDirectory(tif, static_cast<tdir_t>(page - 1)));
     for (int32_t kind = 0; kind < 6; ++kind) {
         SCOPED_TRACE("kind " + std::to_string(kind));
-        char* text = nullptr;
-        ASSERT_EQ(TIFFGetField(tif, kindTags[kind], &text), 1);
+        const char* text = testsupport::libtiffText(tif, kindTags[kind]);
+        ASSERT_NE(text, nullptr);
         EXPECT_STREQ(text, kindTexts[kind].c_str());
         const auto [result, copied] = commentOf(path, kind, page);
         EXPECT_EQ(result, static_cast<int32_t>(kindTexts[kind].size() + 1));
