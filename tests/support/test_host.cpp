@@ -37,6 +37,16 @@ int32_t PXTIF_CALL collectRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCou
     return 1;
 }
 
+LoadBlock loadRequest(const std::string& path, int32_t pageNumber, Loaded* loaded) {
+    LoadBlock request{};
+    request.fileName = path.c_str();
+    request.bitmap = &loaded->bitmap;
+    request.rowCallback = collectRows;
+    request.userData = reinterpret_cast<uintptr_t>(&loaded->image);
+    request.pageNumber = pageNumber;
+    return request;
+}
+
 int32_t PXTIF_CALL prepareRows(HostBitmap* source, HostBitmap** workBitmap, int32_t bits, uint32_t* flags,
                                uint8_t** rowBuffer, int32_t, uintptr_t userData, uintptr_t, uintptr_t* releaseToken) {
     auto* host = reinterpret_cast<RowSource*>(userData);

@@ -67,14 +67,12 @@ struct Loaded {
     CollectedImage image;
 };
 
+// A request to load page pageNumber of path into loaded->bitmap, rows into loaded->image.
+LoadBlock loadRequest(const std::string& path, int32_t pageNumber, Loaded* loaded);
+
 // fltLoad of page pageNumber of path into loaded->bitmap as the test left it, rows into loaded->image.
 inline int32_t loadInto(const std::string& path, int32_t pageNumber, Loaded* loaded) {
-    LoadBlock request{};
-    request.fileName = path.c_str();
-    request.bitmap = &loaded->bitmap;
-    request.rowCallback = collectRows;
-    request.userData = reinterpret_cast<uintptr_t>(&loaded->image);
-    request.pageNumber = pageNumber;
+    LoadBlock request = loadRequest(path, pageNumber, loaded);
     loaded->result = fltLoad(&request);
     return loaded->result;
 }

@@ -13,6 +13,7 @@
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 #include "pxtif/testing/kernel_testing.h"
+#include "support/test_host.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -54,45 +55,6 @@ constexpr int32_t pageWidth = 37;
 constexpr int32_t pageHeight = 11;
 uint8_t sample(int32_t x, int32_t y) { return static_cast<uint8_t>(x * 7 + y * 13); }
 
-struct SaveHost {
-    HostBitmap source{};
-    HostBitmap work{};
-    int releases = 0;
-};
-
-int32_t PXTIF_CALL prepare(HostBitmap*, HostBitmap** workBitmap, int32_t, uint32_t*, uint8_t** rowBuffer, int32_t,
-                           uintptr_t userData, uintptr_t, uintptr_t*) {
-    auto* host = reinterpret_cast<SaveHost*>(userData);
-    *workBitmap = &host->work;
-    *rowBuffer = static_cast<uint8_t*>(krnAlloc(host->work.bytesPerLine));
-    return *rowBuffer != nullptr ? 1 : -1;
-}
-
-int32_t PXTIF_CALL getRow(HostBitmap*, HostBitmap*, uint8_t* rowBuffer, int32_t rowIndex, int32_t, uint32_t, uintptr_t,
-                          uintptr_t) {
-    for (int32_t x = 0; x < pageWidth; ++x) rowBuffer[x] = sample(x, rowIndex);
-    return 1;
-}
-
-int32_t PXTIF_CALL release(HostBitmap*, HostBitmap**, uint32_t*, uint8_t** rowBuffer, uintptr_t*) {
-    krnFree(*rowBuffer);
-    *rowBuffer = nullptr;
-    return 1;
-}
-
-struct Rows {
-    std::vector<uint8_t> pixels;
-};
-
-int32_t PXTIF_CALL takeRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
-    auto* received = reinterpret_cast<Rows*>(userData);
-    for (int32_t r = 0; r < rowCount; ++r) {
-        const uint8_t* row = rows + r * bitmap->bytesPerLine;
-        received->pixels.insert(received->pixels.end(), row, row + pageWidth);
-    }
-    return 1;
-}
-
 int32_t PXTIF_CALL tiffFormat(const char*, int32_t* formatCode) {
     *formatCode = tiffFormatCode;
     return 1;
@@ -101,28 +63,15 @@ int32_t PXTIF_CALL tiffFormat(const char*, int32_t* formatCode) {
 // Saves the page (LZW or uncompressed) with an Artist text, then describes, loads and reads it
 // back through the exports; empty when everything came back as saved, else what went wrong.
 std::string roundTrip(const Filter& filter, const std::string& path, int32_t formatCode) {
-    SaveHost host;
-    host.source.width = host.work.width = pageWidth;
-    host.source.height = host.work.height = pageHeight;
-    host.source.bitsPerPixel = host.work.bitsPerPixel = 8;
-    host.source.bytesPerLine = host.work.bytesPerLine = 40;
-    for (int i = 0; i < 256; ++i) {
-        const auto level = static_cast<uint8_t>(i);
-        host.work.palette[i] = PxRgbQuad{level, level, level, 0};
+    testhost::RowSource host;
+    testhost::describeSource(&host, pageWidth, pageHeight, 8);
+    for (int32_t y = 0; y < pageHeight; ++y) {
+        for (int32_t x = 0; x < pageWidth; ++x) host.rows[size_t(y)][size_t(x)] = sample(x, y);
     }
     CommentTable comments{};
     comments.text[0] = "a host on Windows";
     comments.length[0] = static_cast<uint32_t>(std::strlen(comments.text[0]));
-    SaveBlock save{};
-    save.fileName = path.c_str();
-    save.bitmap = &host.source;
-    save.bitsPerPixel = 8;
-    save.formatCode = formatCode;
-    save.userData = reinterpret_cast<uintptr_t>(&host);
-    save.prepareCallback = prepare;
-    save.getRowCallback = getRow;
-    save.releaseCallback = release;
-    save.comments = &comments;
+    SaveBlock save = testhost::saveRequest(&host, path, 8, formatCode, &comments);
     const int32_t saved = filter.save(&save);
     if (saved != 1) return "fltSave gave " + std::to_string(saved);
 
@@ -137,23 +86,15 @@ std::string roundTrip(const Filter& filter, const std::string& path, int32_t for
                std::to_string(info.height) + " x " + std::to_string(info.bitsPerPixel);
     }
 
-    HostBitmap bitmap{};
-    bitmap.bitsPerPixel = 8;
-    Rows rows;
-    LoadBlock load{};
-    load.fileName = path.c_str();
-    load.bitmap = &bitmap;
-    load.rowCallback = takeRows;
-    load.userData = reinterpret_cast<uintptr_t>(&rows);
-    const int32_t loaded = filter.load(&load);
-    if (loaded != 1 || rows.pixels.size() != size_t{pageWidth} * pageHeight) {
-        return "fltLoad gave " + std::to_string(loaded) + " with " + std::to_string(rows.pixels.size()) + " bytes";
+    testhost::Loaded loaded;
+    loaded.bitmap = testhost::blankBitmap(8);
+    LoadBlock load = testhost::loadRequest(path, 1, &loaded);
+    loaded.result = filter.load(&load);
+    if (loaded.result != 1 || loaded.image.rows.size() != size_t{pageHeight}) {
+        return "fltLoad gave " + std::to_string(loaded.result) + " with " + std::to_string(loaded.image.rows.size()) +
+               " rows";
     }
-    for (int32_t y = 0; y < pageHeight; ++y) {
-        for (int32_t x = 0; x < pageWidth; ++x) {
-            if (rows.pixels[size_t(y) * pageWidth + size_t(x)] != sample(x, y)) return "pixels differ";
-        }
-    }
+    if (loaded.image.rows != host.rows) return "pixels differ";
 
     char text[64] = {};
     CommentBlock comment{};

@@ -8,6 +8,7 @@
 
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
+#include "support/test_host.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -52,32 +53,18 @@ std::string writePage(const MemoryCase& c, uint32_t height) {
     return path;
 }
 
-struct Delivery {
-    int64_t rows = 0;
-};
-
-int32_t PXTIF_CALL countRows(HostBitmap*, uint8_t*, int32_t rowCount, uintptr_t userData) {
-    reinterpret_cast<Delivery*>(userData)->rows += rowCount;
-    return 1;
-}
-
 // Bytes the load held at its peak beyond what was held before it.
 int64_t loadPeak(const std::string& path, int32_t bits, int64_t* rows) {
-    HostBitmap bitmap{};
-    bitmap.bitsPerPixel = bits;
-    Delivery delivery;
-    LoadBlock request{};
-    request.fileName = path.c_str();
-    request.bitmap = &bitmap;
-    request.rowCallback = countRows;
-    request.userData = reinterpret_cast<uintptr_t>(&delivery);
+    testhost::Loaded loaded;
+    loaded.bitmap = testhost::blankBitmap(bits);
+    loaded.image.keepRows = false;  // the pages are tall
     const KrnAccount before = krnTestAccount();
     krnTestResetPeak();
-    const int32_t result = fltLoad(&request);
+    const int32_t result = testhost::loadInto(path, 1, &loaded);
     const KrnAccount after = krnTestAccount();
     EXPECT_EQ(result, 1) << path;
     EXPECT_EQ(after.liveBlocks, before.liveBlocks);
-    *rows = delivery.rows;
+    *rows = loaded.image.rowsSeen;
     return after.peakBytes - before.liveBytes;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pxtif/kernel.h"
+#include "support/test_host.h"
 #include "support/tiff_builder.h"
 
 using namespace pxtif;
@@ -85,19 +86,6 @@ TEST(FaxHandover, RecordsFollowTheDirectory) {
     }
 }
 
-struct Delivery {
-    int32_t rows = 0;
-    int32_t answer = 1;
-    std::vector<uint8_t> firstRow;
-};
-
-int32_t PXTIF_CALL takeRow(HostBitmap*, uint8_t* rows, int32_t rowCount, uintptr_t userData) {
-    Delivery* delivery = reinterpret_cast<Delivery*>(userData);
-    if (delivery->rows == 0) delivery->firstRow.assign(rows, rows + 2);
-    delivery->rows += rowCount;
-    return delivery->answer;
-}
-
 // A 16-pixel Group 4 page of two rows with pixels 0-3 black: H (white 0, black 4) V0, then V0 V0 V0,
 // then EOFB.
 const std::vector<uint8_t> twoRowsGroup4 = {0x26, 0xAF, 0xC0, 0x04, 0x00, 0x40};
@@ -110,22 +98,22 @@ TEST(FaxHandover, FaxLoadsResultComesBackUnchanged) {
         uint32_t offsets[] = {8, 0};
         uint32_t counts[] = {uint32_t(twoRowsGroup4.size()), 0};
         TiffDirectory directory = faxDirectory(4, 16, 2, offsets, counts);
-        HostBitmap bitmap{};
-        bitmap.width = 16;
-        bitmap.height = 2;
-        bitmap.bytesPerLine = 4;
-        Delivery delivery;
-        delivery.answer = answer;
-        LoadBlock request{};
-        request.bitmap = &bitmap;
-        request.rowCallback = takeRow;
-        request.userData = reinterpret_cast<uintptr_t>(&delivery);
+        testhost::BitmapSetup setup;
+        setup.bits = 1;
+        setup.width = 16;
+        setup.height = 2;
+        testhost::Loaded loaded;
+        loaded.bitmap = testhost::hostBitmap(setup);
+        loaded.image.stopAtCall = answer == 1 ? 0 : 1;  // the host's answer to the first rows
+        loaded.image.stopValue = answer;
+        LoadBlock request = testhost::loadRequest(path, 1, &loaded);
         const int32_t handle = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
         ASSERT_GE(handle, 0);
         EXPECT_EQ(loadFaxPage(&request, handle, &directory, true), answer);
         krnClose(handle);
-        EXPECT_EQ(delivery.rows, answer == 1 ? 2 : 1);
-        EXPECT_EQ(delivery.firstRow, (std::vector<uint8_t>{0xF0, 0x00}));
+        EXPECT_EQ(loaded.image.rowsSeen, answer == 1 ? 2 : 1);
+        ASSERT_FALSE(loaded.image.rows.empty());
+        EXPECT_EQ(loaded.image.rows[0], (std::vector<uint8_t>{0xF0, 0x00}));
     }
 }
 
