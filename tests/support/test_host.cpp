@@ -1,7 +1,6 @@
 #include "support/test_host.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace testhost {
@@ -25,7 +24,6 @@ int32_t PXTIF_CALL collectRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCou
     ++image->calls;
     if (image->keepRows) {
         image->rowCounts.push_back(rowCount);
-        image->firstRows.push_back(static_cast<int32_t>(image->rowsSeen));
         const int32_t keep = image->rowBytes >= 0 ? image->rowBytes : usedRowBytes(bitmap);
         for (int32_t r = 0; r < rowCount; ++r) {
             const uint8_t* row = rows + static_cast<int64_t>(r) * bitmap->bytesPerLine;
@@ -63,7 +61,6 @@ int32_t PXTIF_CALL prepareRows(HostBitmap* source, HostBitmap** workBitmap, int3
         host->ownRowBuffer.assign(static_cast<size_t>(lineBytes), 0);
         *rowBuffer = host->ownRowBuffer.data();
     }
-    host->givenRowBuffer = *rowBuffer;
     return host->prepareResult;
 }
 
@@ -161,12 +158,6 @@ SaveBlock saveRequest(RowSource* host, const std::string& path, int32_t bits, in
 }
 
 std::string savePath(const std::string& name) { return testsupport::tempDirectory() + "/" + name; }
-
-bool fileExists(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f != nullptr) std::fclose(f);
-    return f != nullptr;
-}
 
 Row significantBits(Row row, int32_t width, bool invert) {
     for (size_t i = 0; i < row.size(); ++i) {

@@ -3,8 +3,8 @@
 // A load: the bitmap is set up as a host hands it over (a requested depth, a colour count, flags
 // such as keepGeometry, or a geometry already set with krnInitBitmap, as a decoder called directly
 // expects), and the row callback keeps the rows it is given (the bytes of each row that the
-// bitmap's width and depth use), the row count of each call and the row number each call began
-// at, or only counts them; it can stop the load at a chosen call with a chosen value.
+// bitmap's width and depth use) in the order they come and the row count of each call, or only
+// counts them; it can stop the load at a chosen call with a chosen value.
 //
 // A save: the source image lives in memory, a row for each row index the save asks for (a
 // bottom-up source keeps its last row first), with the work bitmap's palette; the three callbacks
@@ -43,10 +43,11 @@ HostBitmap hostBitmap(const BitmapSetup& setup);
 // A bitmap whose fields are all zero, as a host hands it over before the load, asking for bits.
 inline HostBitmap blankBitmap(int32_t bits) { return hostBitmap(BitmapSetup{bits}); }
 
+// Rows are kept in the order they come, so that rows[n] is row number n, and rowCounts tells how
+// the calls split them.
 struct CollectedImage {
     Rows rows;
     std::vector<int32_t> rowCounts;  // rowCount of every call
-    std::vector<int32_t> firstRows;  // the row number (from 0) each call began at
     int64_t calls = 0;
     int64_t rowsSeen = 0;            // rows handed over, kept or not
     bool keepRows = true;            // false: count calls and rows only (a hostile file may claim a billion)
@@ -120,7 +121,6 @@ struct RowSource {
     int32_t releaseCalls = 0;
     int32_t preparedBits = 0;
     uint32_t flagsAtPrepare = 0;
-    uint8_t* givenRowBuffer = nullptr;
     uint8_t* rowBufferAtRelease = nullptr;
     std::vector<int32_t> requestedRows;
 };
@@ -178,8 +178,6 @@ inline SaveRun saveImage(RowSource* host, const std::string& path, int32_t bits,
 
 // A path in the tests' temporary directory.
 std::string savePath(const std::string& name);
-
-bool fileExists(const std::string& path);
 
 // The rows of page pageNumber as the filter's load delivers them, each cut to the stored bytes.
 inline Rows loadedRows(const std::string& path, int32_t pageNumber, int32_t bits, int32_t* result = nullptr) {
