@@ -43,9 +43,8 @@ TEST(ManyPages, HundredAppendedPagesOfMixedCompressionsReadEverywhere) {
         comments.text[3] = texts.back().c_str();
         comments.length[3] = static_cast<uint32_t>(texts.back().size() + 1);
         testhost::SaveRun run;
-        run.request = testhost::saveRequest(&host, path, way.bits, way.formatCode);
+        run.request = testhost::saveRequest(&host, path, way.bits, way.formatCode, &comments);
         run.request.pageNumber = page;
-        run.request.comments = &comments;
         ASSERT_EQ(fltSave(&run.request), 1) << "page " << page;
     }
 

@@ -85,8 +85,7 @@ TEST_P(SavePeer, LibtiffReadsThePage) {
     comments.length[0] = sizeof artist;
     const std::string path = testhost::savePath(std::string("peer_") + c.name + ".tif");
     testhost::SaveRun run;
-    run.request = testhost::saveRequest(&host, path, c.bits, c.formatCode);
-    run.request.comments = &comments;
+    run.request = testhost::saveRequest(&host, path, c.bits, c.formatCode, &comments);
     ASSERT_EQ(fltSave(&run.request), 1);
 
     EXPECT_EQ(tiffinfoComplaints(path), "");

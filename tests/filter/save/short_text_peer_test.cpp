@@ -68,8 +68,7 @@ TEST(ShortTextPeer, SavedTextsOfEveryLengthReadTheSameInLibtiff) {
 
     const std::string fresh = testhost::savePath("short_texts.tif");
     std::remove(fresh.c_str());
-    SaveBlock request = testhost::saveRequest(&host, fresh, 8, 0);
-    request.comments = &comments;
+    SaveBlock request = testhost::saveRequest(&host, fresh, 8, 0, &comments);
     ASSERT_EQ(fltSave(&request), 1);
     expectTextsEverywhere(fresh, 1);
 
@@ -84,8 +83,7 @@ TEST(ShortTextPeer, SavedTextsOfEveryLengthReadTheSameInLibtiff) {
     uint8_t row[2] = {1, 2};
     ASSERT_EQ(TIFFWriteScanline(tif, row, 0, 0), 1);
     TIFFClose(tif);
-    request = testhost::saveRequest(&host, bigEndian, 8, 0);
-    request.comments = &comments;
+    request = testhost::saveRequest(&host, bigEndian, 8, 0, &comments);
     request.flags = saveFlagAppend;
     ASSERT_EQ(fltSave(&request), 1);
     expectTextsEverywhere(bigEndian, 2);
