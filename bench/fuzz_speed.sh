@@ -3,7 +3,7 @@
 # first the target's typical inputs (its seeds, and for read and save the corpus files of at most
 # 4 KB) replayed a fixed number of times, then SECONDS of fuzzing from them with the dictionary,
 # inputs of at most 4 KB and a fixed seed. A find is reported and kept in build/fuzz/bench-finds/.
-# Build the fuzz preset first.
+# Build the fuzz preset first; FUZZ_BIN names another build's programs (to compare two trees).
 #   bench/fuzz_speed.sh [SECONDS (30)] [TARGET...]  (all targets by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(read save roundtrip packbits lzw mh fax)
-bin=build/fuzz/bin
+bin=${FUZZ_BIN:-build/fuzz/bin}
 corpus=../shared/corpus
 finds=build/fuzz/bench-finds
 mkdir -p "$finds"
