@@ -77,6 +77,8 @@ for target in "${targets[@]}"; do
     [ "$seconds" -gt 0 ] && limits+=(-max_total_time="$seconds")
     [ "$max_len" -gt 0 ] && limits+=(-max_len="$max_len")
     log=$work/fuzz-$(date -u +%Y%m%dT%H%M%S).log
+    started=$work/.started
+    touch "$started"
     echo "fuzz_$target: $workers workers, ${limits[*]}; log $log"
     TIMEFORMAT='%R %U %S'
     # The times of the fork server and every worker it waited for.
@@ -90,7 +92,8 @@ for target in "${targets[@]}"; do
     [ -n "$executed" ] || executed=$(sed -E -n 's/^#([0-9]+):.*/\1/p' <<<"$status")
     [ -n "$executed" ] || executed=0
     field() { sed -E -n "s|.* $1:? ([^ ]+).*|\1|p" <<<"$status"; }
-    finds=$(find "$work/finds" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort)
+    # The finds of this run: a folder used before keeps those of earlier runs.
+    finds=$(find "$work/finds" -type f -newer "$started" \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort)
     line=$(awk -v t="fuzz_$target" -v w="$workers" -v n="$executed" -v wall="$wall" -v u="$user" -v s="$system" \
         -v cov="$(field cov)" -v ft="$(field ft)" -v corp="$(field corp)" -v faults="$(field 'oom/timeout/crash')" \
         -v found="$(wc -w <<<"$finds")" 'BEGIN {
