@@ -67,14 +67,22 @@ int32_t PXTIF_CALL tiffByMagic(const char*, int32_t* formatCode) {
 
 int32_t PXTIF_CALL queryFails(const char*, int32_t*) { return -3; }
 
-int32_t comment(const std::string& fileName, int32_t kind, int32_t page, size_t bufferBytes, FormatQuery query) {
-    // An exactly sized heap buffer, so that a write past its end shows.
-    std::vector<char> text(bufferBytes);
+// The host's text buffers: null, tiny and ample. Each is an exactly sized heap block, so that a
+// write past its end shows; they are made once, as a host's would be.
+constexpr size_t commentBuffers[] = {0, 1, 4096};
+
+char* commentBuffer(size_t which) {
+    static std::vector<char> tiny(commentBuffers[1]);
+    static std::vector<char> ample(commentBuffers[2]);
+    return which == 0 ? nullptr : which == 1 ? tiny.data() : ample.data();
+}
+
+int32_t comment(const std::string& fileName, int32_t kind, int32_t page, size_t buffer, FormatQuery query) {
     CommentBlock request{};
     request.fileName = fileName.c_str();
     request.kind = kind;
-    request.textBuffer = bufferBytes == 0 ? nullptr : text.data();
-    request.textBufferSize = static_cast<uint32_t>(bufferBytes);
+    request.textBuffer = commentBuffer(buffer);
+    request.textBufferSize = static_cast<uint32_t>(commentBuffers[buffer]);
     request.pageNumber = page;
     request.formatQuery = query;
     return fltComment(&request);
@@ -91,13 +99,24 @@ void readEveryExport(const std::string& fileName, const HostChoices& choices) {
     ImageInfo info{};
     const int32_t lastPage = describe(fileName, INT32_MAX, &info) == 1 ? info.describedPage : 0;
     describe(fileName, 0, &info);
-    for (int32_t page = 1; page <= lastPage && page <= describedPages; ++page) describe(fileName, page, &info);
+    // The descriptions of the pages loaded below, kept so that no page is described twice.
+    constexpr int32_t loadedPages = 3;
+    ImageInfo loadedInfo[loadedPages] = {};
+    int32_t loadedDescribed[loadedPages] = {};
+    for (int32_t page = 1; page <= lastPage && page <= describedPages; ++page) {
+        std::memset(&info, 0, sizeof info);
+        const int32_t described = describe(fileName, page, &info);
+        if (page > loadedPages) continue;
+        loadedInfo[page - 1] = info;
+        loadedDescribed[page - 1] = described;
+    }
 
     int64_t inputWork = 0;
-    for (int32_t page = 1; page <= 3; ++page) {
+    for (int32_t page = 1; page <= loadedPages; ++page) {
         // Pages past the last load the last page; the host asks anyway, as it would.
-        std::memset(&info, 0, sizeof info);
-        const bool described = describe(fileName, page, &info) == 1;
+        info = loadedInfo[page - 1];
+        // A page the walk above did not reach (the chain's end could not be found) is described now.
+        const bool described = (page <= lastPage ? loadedDescribed[page - 1] : describe(fileName, page, &info)) == 1;
         HostBitmap bitmap{};
         bitmap.bitsPerPixel = hostDepthFor(info.bitsPerPixel);
         LoadHost host;
@@ -107,14 +126,13 @@ void readEveryExport(const std::string& fileName, const HostChoices& choices) {
         if (page >= lastPage) break;
     }
 
-    static constexpr size_t buffers[] = {0, 1, 4096};
     for (int32_t kind = -1; kind <= commentKindCount; ++kind) {
-        for (int32_t page = 1; page <= 2; ++page) {
-            comment(fileName, kind, page, buffers[static_cast<size_t>(kind + 1 + page + choices.depth) % 3], tiffByMagic);
-        }
+        for (int32_t page = 1; page <= 2; ++page)
+            comment(fileName, kind, page, static_cast<size_t>(kind + 1 + page + choices.depth) % 3, tiffByMagic);
     }
-    comment(fileName, 0, 1, 64, notTiff);
-    comment(fileName, 0, 1, 64, queryFails);
+    // The format queries answer before the buffer is looked at.
+    comment(fileName, 0, 1, 2, notTiff);
+    comment(fileName, 0, 1, 2, queryFails);
 }
 
 }  // namespace fuzzharness

@@ -79,11 +79,21 @@ bool sameColour(const PxRgbQuad& a, const PxRgbQuad& b) {
     return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
 }
 
+// Whether the loaded palette gives every index the source's colour, so that rows of equal bytes
+// show equal pixels; asked once a page.
+bool samePalette(const HostBitmap& source, const HostBitmap& bitmap) {
+    const int32_t bits = source.bitsPerPixel;
+    if (bits > 8) return true;
+    for (int32_t i = 0; i < (1 << bits); ++i)
+        if (!sameColour(source.palette[i], bitmap.palette[i])) return false;
+    return true;
+}
+
 bool sameRow(const std::vector<uint8_t>& stored, const std::vector<uint8_t>& loaded, const HostBitmap& source,
-             const HostBitmap& bitmap) {
+             const HostBitmap& bitmap, bool palettesAgree) {
     if (loaded.size() != stored.size()) return false;
     const int32_t bits = source.bitsPerPixel;
-    if (bits > 8) return stored == loaded;
+    if (bits > 8 || (palettesAgree && stored == loaded)) return stored == loaded;
     for (int32_t x = 0; x < source.width; ++x) {
         if (!sameColour(source.palette[pixelAt(stored, x, bits)], bitmap.palette[pixelAt(loaded, x, bits)])) return false;
     }
@@ -118,14 +128,17 @@ void checkSavedPage(const char* target, const std::string& name, int32_t pageNum
     check(bitmap.width == page.width && bitmap.height == page.height && bitmap.bitsPerPixel == page.bits, target,
           "the saved page loads with another geometry");
     check(loaded.rows.size() == host.askedRows.size(), target, "the saved page loads with another row count");
+    const bool palettesAgree = samePalette(host.source, bitmap);
     for (size_t k = 0; k < loaded.rows.size(); ++k) {
         const auto& stored = host.rows[static_cast<size_t>(host.askedRows[k])];
-        check(sameRow(stored, loaded.rows[k], host.source, bitmap), target, "a saved row loads with other pixels");
+        check(sameRow(stored, loaded.rows[k], host.source, bitmap, palettesAgree), target,
+              "a saved row loads with other pixels");
     }
+    static std::vector<char> buffer(4096);
     for (int32_t kind = 0; kind < commentKindCount; ++kind) {
         const std::string& text = page.texts[static_cast<size_t>(kind)];
         if (text.empty()) continue;
-        std::vector<char> buffer(4096);
+        std::fill(buffer.begin(), buffer.end(), char{0});
         CommentBlock request{};
         request.fileName = name.c_str();
         request.kind = kind;
@@ -179,11 +192,13 @@ void servePadded(const std::string& name, std::vector<uint8_t> bytes) {
 }
 
 // An append changes no byte of the old file but the four of the last directory's link, and the old
-// pages read as before, unless they read those four bytes themselves (a hostile file whose link
-// lies inside another page's directory or data): such a page reads as the old file with only the
-// link changed does.
+// pages read as before, unless they read bytes past the old end (a strip cut short, a value beyond
+// it: they may read the appended page's bytes now) or those four bytes themselves (a hostile file
+// whose link lies inside another page's directory or data). So a page that reads otherwise is
+// checked further: it must read the same when the old file is followed by other bytes, and then
+// otherwise than the old file with only the link changed does.
 void checkOldBytes(const char* target, const std::string& name, const std::vector<uint8_t>& oldBytes,
-                   const std::string& padded, const std::vector<PageLook>& before, const std::vector<bool>& comparable) {
+                   const std::vector<PageLook>& before) {
     std::vector<uint8_t> now(static_cast<size_t>(krnTestMemoryFileBytes(name.c_str(), nullptr, 0)));
     krnTestMemoryFileBytes(name.c_str(), now.data(), static_cast<int32_t>(now.size()));
     check(now.size() >= oldBytes.size(), target, "the append shortened the file");
@@ -191,24 +206,33 @@ void checkOldBytes(const char* target, const std::string& name, const std::vecto
     constexpr size_t block = 4096;
     const size_t size = oldBytes.size();
     auto differs = [&](size_t at, size_t length) { return std::memcmp(&now[at], &oldBytes[at], length) != 0; };
+    // An append may change none: a last link that names the old end already links the new page.
     size_t first = 0;
-    while (first < size && !differs(first, std::min(block, size - first))) first += block;
+    while (first < size && !differs(first, std::min(block, size - first))) first += std::min(block, size - first);
     while (first < size && now[first] == oldBytes[first]) ++first;
     size_t end = size;
     while (end > first && !differs(end - std::min(block, end - first), std::min(block, end - first)))
         end -= std::min(block, end - first);
     while (end > first && now[end - 1] == oldBytes[end - 1]) --end;
     check(end - first <= 4, target, "the append changed old bytes besides one link");
+    // The padded files are made only for a page that reads otherwise, which few inputs have.
+    static const std::string oldPadded = memoryName(target, "old-padded.tif");
+    static const std::string linkPadded = memoryName(target, "link-padded.tif");
+    bool oldServed = false;
     bool linkServed = false;
     for (size_t p = 0; p < before.size(); ++p) {
-        if (!comparable[p]) continue;
         const auto pageNumber = static_cast<int32_t>(p + 1);
         if (samePage(before[p], look(name, pageNumber))) continue;
+        if (!oldServed) {
+            servePadded(oldPadded, oldBytes);
+            oldServed = true;
+        }
+        if (!samePage(before[p], look(oldPadded, pageNumber))) continue;
         if (!linkServed) {
-            servePadded(padded, std::vector<uint8_t>(now.begin(), now.begin() + static_cast<ptrdiff_t>(oldBytes.size())));
+            servePadded(linkPadded, std::vector<uint8_t>(now.begin(), now.begin() + static_cast<ptrdiff_t>(size)));
             linkServed = true;
         }
-        check(!samePage(before[p], look(padded, pageNumber)), target, "an old page reads otherwise");
+        check(!samePage(before[p], look(linkPadded, pageNumber)), target, "an old page reads otherwise");
     }
 }
 
@@ -229,20 +253,11 @@ void saveAndReadBack(const char* target, const std::string& name, bool append, c
     constexpr int32_t oldPagesCompared = 3;
     const int32_t oldLast = append && !faulted ? describedPage(name, INT32_MAX) : 0;
     std::vector<PageLook> before;
-    std::vector<bool> comparable;
     std::vector<uint8_t> oldBytes;
-    static const std::string padded = memoryName(target, "padded.tif");
     if (oldLast > 0) {
-        // An old page that reads bytes past the end of the file (a strip cut short, a value beyond
-        // it) may read the appended page's bytes afterwards: only pages that read the same with
-        // the file followed by other bytes must read as before.
         oldBytes.resize(static_cast<size_t>(krnTestMemoryFileBytes(name.c_str(), nullptr, 0)));
         krnTestMemoryFileBytes(name.c_str(), oldBytes.data(), static_cast<int32_t>(oldBytes.size()));
-        servePadded(padded, oldBytes);
-        for (int32_t p = 1; p <= std::min(oldLast, oldPagesCompared); ++p) {
-            before.push_back(look(name, p));
-            comparable.push_back(samePage(before.back(), look(padded, p)));
-        }
+        for (int32_t p = 1; p <= std::min(oldLast, oldPagesCompared); ++p) before.push_back(look(name, p));
     }
 
     const int32_t saved = fltSave(&request);
@@ -255,7 +270,7 @@ void saveAndReadBack(const char* target, const std::string& name, bool append, c
                                  " pages before, " + std::to_string(newPage) + " after)";
         check(false, target, what.c_str());
     }
-    if (oldLast > 0) checkOldBytes(target, name, oldBytes, padded, before, comparable);
+    if (oldLast > 0) checkOldBytes(target, name, oldBytes, before);
     if (!append || oldLast > 0) checkSavedPage(target, name, newPage, host, chosen);
 }
 

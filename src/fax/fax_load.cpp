@@ -15,6 +15,9 @@ using pxfax::FaxStripDecoder;
 
 // The input buffer never grows past this, however large a strip is.
 constexpr int32_t inputBufferLimit = 65536;
+// A band of tiles spans the page's width for a tile's rows, both from the file: a larger one is
+// refused as no memory, as the filter refuses its working blocks, and never asked of the heap.
+constexpr int32_t largestTileBand = 256 * 1024 * 1024;
 
 struct StripCursor {
     const uint32_t* offsets;
@@ -80,7 +83,7 @@ int32_t deliverTiles(StripCursor* cursor, FaxStripDecoder* decoder, uint8_t* row
     const int32_t tilesAcross = static_cast<int32_t>((int64_t{bitmap->width} + tileWidth - 1) / tileWidth);
     const int32_t bufferRows = tileRows < height ? tileRows : height;
     int32_t bandBytes = 0;
-    if (!pxcommon::checkedMul(bytesPerLine, bufferRows, &bandBytes)) return pxNoMemory;
+    if (!pxcommon::checkedMul(bytesPerLine, bufferRows, &bandBytes) || bandBytes > largestTileBand) return pxNoMemory;
     pxcommon::KrnBlock band(bandBytes);
     if (!band) return pxNoMemory;
     const int32_t white = decoder->blankIsBlack ? 0xFF : 0x00;

@@ -17,7 +17,8 @@ struct Plan {
     std::mutex lock;
     Rule failure[static_cast<int>(KrnCall::count)];
     Rule shortTransfer[static_cast<int>(KrnCall::count)];
-    int32_t calls[static_cast<int>(KrnCall::count)] = {};
+    // Counted without the lock, so that a call costs one atomic add while no rule is installed.
+    std::atomic<int32_t> calls[static_cast<int>(KrnCall::count)] = {};
     std::unordered_set<int32_t> openHandles;
 };
 
@@ -48,9 +49,10 @@ int index(KrnCall kind) { return static_cast<int>(kind); }
 
 bool callFails(KrnCall kind) {
     Plan& p = plan();
+    const int32_t call = p.calls[index(kind)].fetch_add(1, std::memory_order_relaxed) + 1;
+    if (!planActive.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> guard(p.lock);
-    const int32_t call = ++p.calls[index(kind)];
-    return planActive.load(std::memory_order_relaxed) && ruleHits(p.failure[index(kind)], call);
+    return ruleHits(p.failure[index(kind)], call);
 }
 
 int32_t transferLimit(KrnCall kind, int32_t count) {
@@ -58,7 +60,7 @@ int32_t transferLimit(KrnCall kind, int32_t count) {
     Plan& p = plan();
     std::lock_guard<std::mutex> guard(p.lock);
     const Rule& rule = p.shortTransfer[index(kind)];
-    if (!ruleHits(rule, p.calls[index(kind)])) return count;
+    if (!ruleHits(rule, p.calls[index(kind)].load(std::memory_order_relaxed))) return count;
     return rule.maxBytes < count ? rule.maxBytes : count;
 }
 
@@ -123,15 +125,14 @@ void PXTIF_CALL krnTestReset() {
     for (int i = 0; i < index(KrnCall::count); ++i) {
         p.failure[i] = Rule{};
         p.shortTransfer[i] = Rule{};
-        p.calls[i] = 0;
+        p.calls[i].store(0, std::memory_order_relaxed);
     }
     planActive.store(false);
 }
 
 int32_t PXTIF_CALL krnTestCallCount(KrnCall kind) {
     Plan& p = plan();
-    std::lock_guard<std::mutex> guard(p.lock);
-    return p.calls[index(kind)];
+    return p.calls[index(kind)].load(std::memory_order_relaxed);
 }
 
 void PXTIF_CALL krnTestReadAccount(KrnAccount* account) {

@@ -69,6 +69,45 @@ TEST(FaxDamage, StripsBeyondTheFileAreClippedOrBlank) {
     for (int32_t y = 20; y < 40; ++y) EXPECT_EQ(rowText(beyond.page, y), std::string(200, '.'));
 }
 
+int32_t PXTIF_CALL takeNoRows(HostBitmap*, uint8_t*, int32_t, uintptr_t) { return 2; }
+
+// A tiled page's band spans the page's width for a tile's rows: one the directory makes larger than
+// a load's working block may be (here rows of 32 MiB, 16 of them) is refused before anything is
+// allocated for it; the same tile on a page of its own width loads.
+TEST(FaxDamage, TileBandBeyondTheBoundIsRefusedUnallocated) {
+    const Page tile = documentPage(64, 16, 3);
+    SaveHost host;
+    const Bytes data = savePage(host, tile, faxModeGroup4, false).data;
+    krnTestMemoryFile("memory:fax/tile.bin", afterLead(8, data).data(), int32_t(data.size() + 8));
+    uint32_t offsets[] = {8, 0};
+    uint32_t counts[] = {uint32_t(data.size()), 0};
+    const FaxStripInfo tiles{64, 16, offsets, counts};
+    struct Band {
+        int32_t bytesPerLine;
+        int32_t expected;
+    };
+    for (const Band band : {Band{32 << 20, pxNoMemory}, Band{8, 2}}) {
+        HostBitmap bitmap{};
+        bitmap.width = band.bytesPerLine * 8;
+        bitmap.height = 16;
+        bitmap.bitsPerPixel = 1;
+        bitmap.bytesPerLine = band.bytesPerLine;
+        const FaxPageInfo page{faxModeGroup4, bitmap.width, 16, 1, 200, 200, 0, faxTopDownRows};
+        const KrnAccount before = krnTestAccount();
+        krnTestResetPeak();
+        const int32_t handle = krnOpen("memory:fax/tile.bin", krnOpenForReading, krnModeRead);
+        ASSERT_GE(handle, 0);
+        LoadBlock request{};
+        const int32_t result = faxLoad(&request, handle, &page, &tiles, &bitmap, takeNoRows, 1, 0);
+        krnClose(handle);
+        const KrnAccount after = krnTestAccount();
+        EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+        EXPECT_EQ(result, band.expected);
+        EXPECT_LT(after.peakBytes - before.liveBytes, int64_t{1} << 20);
+    }
+    krnTestDropMemoryFile("memory:fax/tile.bin");
+}
+
 // Each allocation, seek and read failing in turn: allocations and seeks give their codes, a failed
 // read ends the strip's data (its rows come out white), and nothing is leaked.
 TEST(FaxDamage, FailingKernelCallsEndThePageCleanly) {

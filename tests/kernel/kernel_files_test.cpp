@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "pxtif/testing/kernel_testing.h"
 #include "support/tiff_builder.h"
@@ -94,6 +97,28 @@ TEST_F(KernelFiles, FaultPlanFailsTheNthCallOnceOrFromThenOn) {
     EXPECT_NE(block, nullptr);
     krnFree(block);
     krnClose(h);
+}
+
+// Calls are counted without the plan's lock: from several threads at once every call still counts,
+// and the n-th one across them all fails exactly once.
+TEST_F(KernelFiles, FaultPlanCountsCallsFromEveryThread) {
+    constexpr int threads = 4;
+    constexpr int callsEach = 2000;
+    krnTestFailCall(KrnCall::alloc, 3000, false);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&failed] {
+            for (int i = 0; i < callsEach; ++i) {
+                void* block = krnAlloc(8);
+                if (block == nullptr) ++failed;
+                krnFree(block);
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(krnTestCallCount(KrnCall::alloc), threads * callsEach);
+    EXPECT_EQ(failed.load(), 1);
 }
 
 // Per-thread records are counted apart from other blocks, since a platform may give every thread

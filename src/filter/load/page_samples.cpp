@@ -15,7 +15,8 @@ bool hasRowLayout(int32_t bits) {
 // Pixels of several samples: 8-bit RGB, RGBA or CMYK, or the 5,5,5 RGB words of the toolkit.
 int32_t checkColourSamples(const TiffDirectory& d) {
     const int32_t samples = d.samplesPerPixel;
-    if (d.sampleBits == 8 && d.bitsPerPixel == 8 * samples && (samples == 3 || samples == 4)) return pxOk;
+    // The sample count comes from the file: it is checked before it is multiplied.
+    if (d.sampleBits == 8 && (samples == 3 || samples == 4) && d.bitsPerPixel == 8 * samples) return pxOk;
     if (samples == 3 && d.summedBits == 15) return pxOk;
     if (samples <= 4 && d.sampleBits > 8) return pxUnsupportedDepth;
     return pxUnsupportedSamples;
