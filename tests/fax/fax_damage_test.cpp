@@ -76,7 +76,7 @@ int32_t PXTIF_CALL takeNoRows(HostBitmap*, uint8_t*, int32_t, uintptr_t) { retur
 // allocated for it; the same tile on a page of its own width loads.
 TEST(FaxDamage, TileBandBeyondTheBoundIsRefusedUnallocated) {
     const Page tile = documentPage(64, 16, 3);
-    SaveHost host;
+    testhost::RowSource host;
     const Bytes data = savePage(host, tile, faxModeGroup4, false).data;
     krnTestMemoryFile("memory:fax/tile.bin", afterLead(8, data).data(), int32_t(data.size() + 8));
     uint32_t offsets[] = {8, 0};
