@@ -49,9 +49,13 @@ uint8_t* allocateMhStreamBuffer(int32_t* size) {
 }
 
 int32_t readMhPage(const PageLoad& page) {
-    TiffDirectory& directory = *page.directory;
+    const TiffDirectory& directory = *page.directory;
+    // A page that streams from a single strip is handed over in bands of one row.
+    const bool streaming = directory.stripCount == 1;
+    TiffDirectory layout = directory;
+    if (streaming) layout.rowsPerStrip = 1;
     BandHandover handover;
-    int32_t result = beginBandHandover(&handover, page.bitmap, page.rowCallback, page.userData, directory,
+    int32_t result = beginBandHandover(&handover, page.bitmap, page.rowCallback, page.userData, layout,
                                        page.rowBytes);
     if (result != pxOk) return result;
     ThreadStreamContext* context = currentStreamContext();
@@ -59,13 +63,11 @@ int32_t readMhPage(const PageLoad& page) {
 
     // Rows decoded at one go: a strip (rows past the bitmap's height are never needed), or one row
     // of a page that streams from a single strip.
-    const bool streaming = directory.stripCount == 1;
     const int32_t bitmapRows = std::max(page.bitmap->height, 1);
     int32_t chunkRows = directory.rowsPerStrip > 0 ? std::min(directory.rowsPerStrip, bitmapRows) : bitmapRows;
     pxcommon::KrnBlock inputBlock;
     int32_t bufferSize = 0;
     if (streaming) {
-        directory.rowsPerStrip = 1;
         chunkRows = 1;
         inputBlock.reset(allocateMhStreamBuffer(&bufferSize));
         if (!inputBlock) return pxNoMemory;

@@ -11,7 +11,7 @@ namespace pxtif {
 
 int32_t readPackBitsPage(const PageLoad& page) {
     const TiffDirectory& directory = *page.directory;
-    if (isPlanarPage(directory)) return pxUnsupportedCompression;
+    if (page.planar) return pxUnsupportedCompression;
     BandHandover handover;
     pxcommon::KrnBlock rowBuffer;
     int32_t rowSize = 0;
@@ -24,7 +24,7 @@ int32_t readPackBitsPage(const PageLoad& page) {
     PackBitsInput input;
     input.buffer = packBuffer.get();
     // FillOrder 2 turns the stored bytes around, the PackBits codes with them.
-    input.reverseBits = storesBitsReversed(directory);
+    input.reverseBits = page.reversedBits;
     const uint32_t* offsets = directory.stripOffsets;
     const uint32_t* counts = directory.stripByteCounts;
     int64_t stripBytesLeft = counts[0];
@@ -53,7 +53,6 @@ int32_t readPackBitsPage(const PageLoad& page) {
     };
     startRun(0);
     uint8_t* row = rowBuffer.get();
-    const bool cmyk = convertsCmyk(directory);
     const auto nextStripWhenDone = [&](bool endedHere) {
         if (stripBytesLeft <= 0 && nextStrip < directory.stripCount) {
             if (endedHere && stripBytesLeft == 0 && !input.ended && follows(nextStrip)) {
@@ -77,7 +76,7 @@ int32_t readPackBitsPage(const PageLoad& page) {
             stripBytesLeft -= unpackBitsRow(row, page.handle, page.rowBytes, &input);
             nextStripWhenDone(true);
             if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
-            if (cmyk) cmykRowToRgb(row, directory.tileWidth);
+            if (page.cmyk) cmykRowToRgb(row, directory.tileWidth);
             convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth);
             return row;
         },

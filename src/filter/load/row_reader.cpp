@@ -9,7 +9,7 @@ namespace pxtif {
 
 int32_t beginRowReader(const PageLoad& page, BandHandover* handover, pxcommon::KrnBlock* rowBuffer, int32_t* rowSize) {
     const int32_t result = beginBandHandover(handover, page.bitmap, page.rowCallback, page.userData,
-                                             *page.directory, deliveredRowBytes(page));
+                                             *page.directory, page.tileRowBytes);
     if (result != pxOk) return result;
     if (!rowBufferSize(page, rowSize)) return pxNoMemory;
     rowBuffer->reset(krnAlloc(*rowSize));

@@ -16,7 +16,7 @@ namespace pxtif {
 int32_t readUncompressedPage(const PageLoad& page) {
     const TiffDirectory& directory = *page.directory;
     PlanarRows planar;
-    const bool planes = isPlanarPage(directory);
+    const bool planes = page.planar;
     if (planes) {
         const int32_t planned = planPlanarRows(directory, &planar);
         if (planned != pxOk) return planned;
@@ -36,15 +36,13 @@ int32_t readUncompressedPage(const PageLoad& page) {
     }
     StripInput input;
     if (!planes && startStripInput(page, &input) != pxOk) return pxNoMemory;
-    const bool cmyk = convertsCmyk(directory);
-    const bool reversed = storesBitsReversed(directory);
     // A row that lies whole in the read block is handed over from there, when the host reads no
     // byte past it (a wider bitmap line is padded with the row buffer's zeros) and its conversion
     // does not make it longer than it is stored. The row buffer
     // keeps what the last row held, as a short row shows it, so the row taken last from the block
     // goes into it before the next row is filled there.
     const bool rowsFromBlock =
-        !planes && page.bitmap->bytesPerLine <= page.rowBytes && deliveredRowBytes(page) <= page.rowBytes;
+        !planes && page.bitmap->bytesPerLine <= page.rowBytes && page.tileRowBytes <= page.rowBytes;
     const uint8_t* lastFromBlock = nullptr;
     return handOverEveryRow(
         &handover,
@@ -60,9 +58,9 @@ int32_t readUncompressedPage(const PageLoad& page) {
                 lastFromBlock = nullptr;
                 fillFromStrips(&input, row, page.rowBytes);
             }
-            if (reversed) reverseStoredBits(row, page.rowBytes);
+            if (page.reversedBits) reverseStoredBits(row, page.rowBytes);
             if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
-            if (cmyk) cmykRowToRgb(row, directory.tileWidth);
+            if (page.cmyk) cmykRowToRgb(row, directory.tileWidth);
             convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth);
             return row;
         },

@@ -66,16 +66,15 @@ int32_t pixelsIn(const LzwPage& page, int32_t bytesPerPixel) {
 }
 
 // What the page needs: its planes, the predictor undo and the row conversions.
-int32_t planPage(LzwPage* page, const TiffDirectory& directory) {
+int32_t planPage(LzwPage* page, const PageLoad& record) {
+    const TiffDirectory& directory = *record.directory;
     const int32_t bits = directory.bitsPerPixel;
     page->pixels = directory.tileWidth;
     page->rowForm = directory.rowForm;
     page->byteOrder = directory.byteOrder;
-    // fltLoad reads a 12-bit page at two bytes per pixel and sets its depth to 8.
-    page->reduce12 = page->rowForm == pxtif::rowFormByDepth && bits == 8 &&
-                     static_cast<int64_t>(page->rowBytes) == 2 * int64_t{directory.tileWidth};
-    page->cmyk = convertsCmyk(directory);
-    const bool planar = isPlanarPage(directory);
+    page->reduce12 = record.reduce12;
+    page->cmyk = record.cmyk;
+    const bool planar = record.planar;
     if (planar) {
         const int32_t planes = directory.samplesPerPixel;
         if (planes > maxPlanes || bits != 8 * planes || page->reduce12) return pxUnsupportedCompression;
@@ -190,15 +189,17 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
 
 }  // namespace
 
-int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallback, TiffDirectory* directory,
-                    int32_t rowBytes, int32_t maxStripBytes, uintptr_t userData) {
+int32_t lzwLoadPage(const PageLoad& record) {
+    const TiffDirectory* directory = record.directory;
+    HostBitmap* bitmap = record.bitmap;
+    const int32_t rowBytes = record.rowBytes;
     if (rowBytes <= 0) return pxUnsupportedDepth;
     if (directory->tileWidth <= 0) return pxBadHeader;
     LzwPage page;
-    page.handle = fileHandle;
+    page.handle = record.handle;
     page.directory = directory;
     page.rowBytes = rowBytes;
-    int32_t result = planPage(&page, *directory);
+    int32_t result = planPage(&page, record);
     if (result != pxOk) return result;
 
     // A page of strips (not tiles) without RowsPerStrip, or with more than it has, is one strip.
@@ -212,9 +213,8 @@ int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallb
         if (page.streamed) layout.rowsPerStrip = std::min(layout.rowsPerStrip, streamBandRows);
     }
     pxtif::BandHandover handover;
-    const int32_t tileRowBytes =
-        page.reduce12 ? directory->tileWidth : pxtif::convertedRowBytes(page.rowForm, directory->tileWidth, rowBytes);
-    result = pxtif::beginBandHandover(&handover, bitmap, rowCallback, userData, layout, tileRowBytes);
+    const int32_t tileRowBytes = record.tileRowBytes;
+    result = pxtif::beginBandHandover(&handover, bitmap, record.rowCallback, record.userData, layout, tileRowBytes);
     if (result != pxOk) return result;
 
     page.context = currentStreamContext();
@@ -233,7 +233,7 @@ int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallb
     }
     for (int32_t k = 0; k < page.planes; ++k) {
         StripStream& stream = page.streams[k];
-        result = allocateInput(&stream, page.chunksPerPlane <= 1, maxStripBytes);
+        result = allocateInput(&stream, page.chunksPerPlane <= 1, record.maxStripBytes);
         if (result != pxOk) return result;
         // The decoder is obtained before any row goes to the host.
         auto* decoder = static_cast<LzwDecoder*>(nullptr);
