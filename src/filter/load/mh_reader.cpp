@@ -3,33 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "checked_math.h"
 #include "kernel_guards.h"
 #include "frame/stream_context.h"
 #include "load/band_handover.h"
 #include "load/load_limits.h"
 #include "load/mh_decoder.h"
-#include "load/strip_chain.h"
+#include "load/strip_source.h"
 #include "tiff/tiff_numbers.h"
-#include "pxtif/kernel.h"
 
 namespace pxtif {
 
 namespace {
-
-constexpr int32_t mhSmallestBuffer = 992;
-
-// Reads the next strip into buffer, in as many reads as the file needs, so that the next call
-// starts the strip after it even when a read comes short. The bytes read.
-int32_t readWholeStrip(int32_t handle, StripChain* chain, int32_t capacity, uint8_t* buffer) {
-    int32_t got = 0;
-    do {
-        const int32_t part = readStripChain(handle, chain, capacity - got, buffer + got);
-        if (part <= 0) break;
-        got += part;
-    } while (chain->stripBytesLeft > 0);
-    return got;
-}
 
 // Sets the pixels of a row that did not decode to 1 from where its drawing stopped (bit of byte).
 void blankRestOfRow(uint8_t* row, int32_t rowBytes, const uint8_t* byte, int32_t bit) {
@@ -40,13 +24,6 @@ void blankRestOfRow(uint8_t* row, int32_t rowBytes, const uint8_t* byte, int32_t
 }
 
 }  // namespace
-
-uint8_t* allocateMhStreamBuffer(int32_t* size) {
-    int32_t tried = 0;
-    void* block = pxcommon::allocateHalving(mhStreamBufferSize, mhSmallestBuffer, &tried);
-    if (block != nullptr) *size = tried;
-    return static_cast<uint8_t*>(block);
-}
 
 int32_t readMhPage(const PageLoad& page) {
     const TiffDirectory& directory = *page.directory;
@@ -65,20 +42,12 @@ int32_t readMhPage(const PageLoad& page) {
     // of a page that streams from a single strip.
     const int32_t bitmapRows = std::max(page.bitmap->height, 1);
     int32_t chunkRows = directory.rowsPerStrip > 0 ? std::min(directory.rowsPerStrip, bitmapRows) : bitmapRows;
-    pxcommon::KrnBlock inputBlock;
-    int32_t bufferSize = 0;
-    if (streaming) {
-        chunkRows = 1;
-        inputBlock.reset(allocateMhStreamBuffer(&bufferSize));
-        if (!inputBlock) return pxNoMemory;
-        context->stripMode = 1;
-    } else {
-        if (!loadBlockSize(1, page.maxStripBytes, 4, &bufferSize)) return pxNoMemory;
-        inputBlock.reset(krnAlloc(bufferSize));
-        if (!inputBlock) return pxNoMemory;
-        context->stripMode = directory.stripCount;
-    }
-    uint8_t* inputBuffer = inputBlock.get();
+    StripSource source;
+    if (beginStripSource(&source, page, mhStrips, streaming) != pxOk) return pxNoMemory;
+    if (streaming) chunkRows = 1;
+    context->stripMode = streaming ? 1 : directory.stripCount;
+    uint8_t* inputBuffer = source.block.get();
+    const int32_t bufferSize = source.blockSize;
     context->fileHandle = page.handle;
     context->buffer = inputBuffer;
     context->bufferSize = bufferSize;
@@ -96,16 +65,12 @@ int32_t readMhPage(const PageLoad& page) {
 
     restartMhInput(&state, inputBuffer);
     if (streaming) {
-        int32_t offset = 0;
-        int32_t got = 0;
-        if (pxcommon::checkedNarrow(directory.stripOffsets[0], &offset) && krnSeek(page.handle, offset, 0) == offset) {
-            got = krnRead(page.handle, inputBuffer, bufferSize);
-        }
-        context->bytesLeft = std::max(got, 0);
+        // The decoder reads on from the file through the context as the buffer runs dry.
+        const StripSpan head = stripHead(&source, 0, false);
+        context->bytesLeft = head.size;
         // A strip that cannot be reached has nothing to stream: no refill may read another place.
-        if (got <= 0) state.inputEnded = true;
+        if (head.size <= 0) state.inputEnded = true;
     }
-    StripChain chain = startStripChain(directory);
     // Pixels the data does not give are white: 0 bits, or 1 bits where the page's white is not zero
     // (decoded pixels keep 1 for a coded black run, as TIFF readers take them; fax pages alike).
     const uint8_t blank = directory.photometric != photometric::whiteIsZero ? 0xFF : 0x00;
@@ -119,9 +84,9 @@ int32_t readMhPage(const PageLoad& page) {
                     std::memset(state.rows, blank, static_cast<size_t>(n) * static_cast<size_t>(page.rowBytes));
                 } else {
                     if (!streaming) {
-                        const int32_t got = readWholeStrip(page.handle, &chain, bufferSize - 4, inputBuffer);
-                        restartMhInput(&state, inputBuffer);
-                        context->bytesLeft = got;
+                        const StripSpan strip = nextWholeStrip(&source);
+                        restartMhInput(&state, strip.bytes);
+                        context->bytesLeft = strip.size;
                     }
                     if (decodeMhRows(&state, n) != 1) {
                         // The failing row keeps what was drawn of it; the rest of it and the rows

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "checked_math.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -16,13 +15,6 @@ int32_t beginRowReader(const PageLoad& page, BandHandover* handover, pxcommon::K
     if (!*rowBuffer) return pxNoMemory;
     std::memset(rowBuffer->get(), 0, static_cast<size_t>(*rowSize));
     return pxOk;
-}
-
-void seekStrip(int32_t handle, uint32_t stripOffset) {
-    int32_t offset = 0;
-    if (!pxcommon::checkedNarrow(stripOffset, &offset) || krnSeek(handle, offset, krnSeekSet) != offset) {
-        krnSeek(handle, 0, krnSeekEnd);
-    }
 }
 
 }  // namespace pxtif

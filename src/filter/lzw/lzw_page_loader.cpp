@@ -11,6 +11,7 @@
 #include "load/page_load.h"
 #include "load/planar_rows.h"
 #include "load/row_form.h"
+#include "load/strip_source.h"
 #include "load/twelve_bit_row.h"
 #include "lzw/lzw_decoder.h"
 #include "lzw/predictor_undo.h"
@@ -19,24 +20,17 @@ namespace pxtif {
 
 namespace {
 
-// A page of one strip streams through a buffer of this size, halved while memory is short.
-constexpr int32_t streamBufferSize = 61440;
-constexpr int32_t smallestStreamBuffer = 960;
-// Strips up to this size are read whole; larger ones stream through a buffer of this size.
-constexpr int32_t largestWholeStrip = 1 << 20;
-constexpr int32_t smallestStripBuffer = 16;
 // A streamed page given to the host in bands (a bitmap of another width) gets bands of this height.
 constexpr int32_t streamBandRows = 64;
 constexpr int32_t maxPlanes = 4;
 
 enum class Undo { none, bytes8, fields16, bytes24, bytes32, words, samples };
 
-// One code stream being decoded: a strip or tile of one plane.
+// One code stream being decoded: a strip or tile of one plane, with the strip source it reads.
 struct StripStream {
     LzwCodeBuffer code;
     pxcommon::KrnBlock decoder;
-    pxcommon::KrnBlock input;
-    int32_t bufferSize = 0;
+    StripSource input;
     bool open = false;  // false: the rows of this strip come as zeros
 };
 
@@ -102,39 +96,18 @@ int32_t planPage(LzwPage* page, const PageLoad& record) {
     return pxOk;
 }
 
-int32_t allocateInput(StripStream* stream, bool streamed, int32_t maxStripBytes) {
-    if (streamed) {
-        int32_t size = 0;
-        stream->input.reset(pxcommon::allocateHalving(streamBufferSize, smallestStreamBuffer, &size));
-        if (!stream->input) return pxNoMemory;
-        stream->bufferSize = size;
-        return pxOk;
-    }
-    stream->bufferSize = std::clamp(maxStripBytes, smallestStripBuffer, largestWholeStrip);
-    stream->input.reset(krnAlloc(stream->bufferSize));
-    return stream->input ? pxOk : pxNoMemory;
-}
-
 // Sets the stream up for strip or tile number chunk of plane, or leaves it closed when the table
 // has no such entry.
 int32_t openStrip(const LzwPage& page, StripStream* stream, int32_t plane, int64_t chunk) {
     stream->open = false;
-    const TiffDirectory& directory = *page.directory;
     if (chunk < 0 || chunk >= page.chunksPerPlane) return pxOk;
-    const int64_t index = plane * page.chunksPerPlane + chunk;
-    const uint32_t offset = directory.stripOffsets[index];
-    const uint32_t count = directory.stripByteCounts[index];
-    if (offset > INT32_MAX || krnSeek(page.handle, static_cast<int32_t>(offset), krnSeekSet) != static_cast<int32_t>(offset)) {
-        return pxOk;
-    }
-    const int32_t wanted = static_cast<int32_t>(std::min<uint32_t>(count, static_cast<uint32_t>(stream->bufferSize)));
-    const int32_t got = std::clamp(krnRead(page.handle, stream->input.get(), wanted), 0, wanted);
-    stream->code.codeBuffer = stream->input.get<uint8_t>();
-    stream->code.codeBytes = stream->code.codeBufferLength = static_cast<uint32_t>(got);
-    const int64_t resume = int64_t{offset} + got;
+    // The strip's first bytes; the decoder reads the rest of a long strip through the context.
+    const StripSpan head = stripHead(&stream->input, plane * page.chunksPerPlane + chunk, true);
+    if (!head.reached) return pxOk;
+    stream->code.codeBuffer = stream->input.block.get();
+    stream->code.codeBytes = stream->code.codeBufferLength = static_cast<uint32_t>(head.size);
     auto* decoder = stream->decoder.get<LzwDecoder>();
-    const int32_t result = lzwDecodeInit(&stream->code, &decoder, count - static_cast<uint32_t>(got),
-                                         resume > INT32_MAX ? -1 : static_cast<int32_t>(resume));
+    const int32_t result = lzwDecodeInit(&stream->code, &decoder, head.bytesLeft, head.resumeOffset);
     if (result != pxOk) return result;
     stream->open = true;
     return pxOk;
@@ -147,8 +120,8 @@ int32_t decodeFrom(const LzwPage& page, StripStream* stream, uint8_t* out, int32
     }
     // Refills find the stream's own buffer through the thread's context.
     page.context->fileHandle = page.handle;
-    page.context->buffer = stream->input.get<uint8_t>();
-    page.context->bufferSize = stream->bufferSize;
+    page.context->buffer = stream->input.block.get();
+    page.context->bufferSize = stream->input.blockSize;
     return lzwDecode(&stream->code, out, count, stream->decoder.get<LzwDecoder>());
 }
 
@@ -233,7 +206,7 @@ int32_t lzwLoadPage(const PageLoad& record) {
     }
     for (int32_t k = 0; k < page.planes; ++k) {
         StripStream& stream = page.streams[k];
-        result = allocateInput(&stream, page.chunksPerPlane <= 1, record.maxStripBytes);
+        result = beginStripSource(&stream.input, record, lzwStrips, page.chunksPerPlane <= 1);
         if (result != pxOk) return result;
         // The decoder is obtained before any row goes to the host.
         auto* decoder = static_cast<LzwDecoder*>(nullptr);
