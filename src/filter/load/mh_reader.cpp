@@ -32,7 +32,7 @@ int32_t readMhPage(const PageLoad& page) {
     TiffDirectory layout = directory;
     if (streaming) layout.rowsPerStrip = 1;
     BandHandover handover;
-    int32_t result = beginBandHandover(&handover, page.bitmap, page.rowCallback, page.userData, layout,
+    const int32_t result = beginBandHandover(&handover, page.bitmap, page.rowCallback, page.userData, layout,
                                        page.rowBytes);
     if (result != pxOk) return result;
     ThreadStreamContext* context = currentStreamContext();
@@ -74,44 +74,47 @@ int32_t readMhPage(const PageLoad& page) {
     // Pixels the data does not give are white: 0 bits, or 1 bits where the page's white is not zero
     // (decoded pixels keep 1 for a coded black run, as TIFF readers take them; fax pages alike).
     const uint8_t blank = directory.photometric != photometric::whiteIsZero ? 0xFF : 0x00;
-    bool restWhite = false;  // the stream has ended: the rows left are white
-    for (int32_t band = 0; result == pxOk && band < handover.bandCount; ++band) {
-        const int32_t rowsShown = bandRowsShown(handover, band);
-        for (int32_t column = 0; result == pxOk && column < handover.tilesAcross; ++column) {
-            for (int32_t r = 0; result == pxOk && r < rowsShown;) {
-                const int32_t n = std::min(chunkRows, rowsShown - r);
-                if (restWhite) {
-                    std::memset(state.rows, blank, static_cast<size_t>(n) * static_cast<size_t>(page.rowBytes));
-                } else {
-                    if (!streaming) {
-                        const StripSpan strip = nextWholeStrip(&source);
-                        restartMhInput(&state, strip.bytes);
-                        context->bytesLeft = strip.size;
-                    }
-                    if (decodeMhRows(&state, n) != 1) {
-                        // The failing row keeps what was drawn of it; the rest of it and the rows
-                        // after it are white.
-                        const int32_t kept = state.rowsDone + 1;
-                        if (blank != 0) {
-                            blankRestOfRow(state.rows + static_cast<int64_t>(state.rowsDone) * page.rowBytes,
-                                           page.rowBytes, context->outBytePointer, context->outBitOffset);
-                        }
-                        if (kept < n) {
-                            std::memset(state.rows + static_cast<int64_t>(kept) * page.rowBytes, blank,
-                                        static_cast<size_t>(n - kept) * static_cast<size_t>(page.rowBytes));
-                        }
-                        if (streaming && state.inputEnded) restWhite = true;
-                    }
-                }
-                for (int32_t k = 0; result == pxOk && k < n; ++k) {
-                    result = handOverRow(&handover, column, r + k, state.rows + static_cast<int64_t>(k) * page.rowBytes);
-                }
-                r += n;
+    // A chunk of rows at a time: the next strip read whole and decoded, or the next row of the
+    // stream; once the stream has ended the rows left are white.
+    struct MhRows {
+        const PageLoad& page;
+        StripSource& source;
+        MhDecodeState& state;
+        ThreadStreamContext* context;
+        int32_t chunkRows;
+        bool streaming;
+        uint8_t blank;
+        bool restWhite = false;
+
+        int32_t startSlot(int32_t, int32_t) { return pxOk; }
+        void skipRestOfSlot() {}
+        ProducedRows produce(int32_t, int32_t, int32_t, int32_t rowsLeft) {
+            const int32_t n = std::min(chunkRows, rowsLeft);
+            const int64_t rowBytes = page.rowBytes;
+            if (restWhite) {
+                std::memset(state.rows, blank, static_cast<size_t>(n * rowBytes));
+                return ProducedRows{state.rows, n, page.rowBytes, pxOk};
             }
+            if (!streaming) {
+                const StripSpan strip = nextWholeStrip(&source);
+                restartMhInput(&state, strip.bytes);
+                context->bytesLeft = strip.size;
+            }
+            if (decodeMhRows(&state, n) != 1) {
+                // The failing row keeps what was drawn of it; the rest of it and the rows after it
+                // are white.
+                const int32_t kept = state.rowsDone + 1;
+                if (blank != 0) {
+                    blankRestOfRow(state.rows + state.rowsDone * rowBytes, page.rowBytes, context->outBytePointer,
+                                   context->outBitOffset);
+                }
+                if (kept < n) std::memset(state.rows + kept * rowBytes, blank, static_cast<size_t>((n - kept) * rowBytes));
+                if (streaming && state.inputEnded) restWhite = true;
+            }
+            return ProducedRows{state.rows, n, page.rowBytes, pxOk};
         }
-        if (result == pxOk) result = handOverBand(&handover, band);
-    }
-    return result;
+    } producer{page, source, state, context, chunkRows, streaming, blank};
+    return handOverRows(&handover, SlotRows::shownRows, producer);
 }
 
 }  // namespace pxtif

@@ -160,6 +160,43 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
     return pxOk;
 }
 
+// The page's rows for the band hand-over: each slot opens its strip or tile in every plane (a
+// streamed page keeps the strips it opened at the start); rows that no strip or tile holds, or
+// that lie below the page, come as zeros.
+struct LzwRows {
+    LzwPage* page;
+    const pxtif::BandHandover* handover;
+    int32_t pageHeight;
+    bool inPage = false;
+
+    int32_t startSlot(int32_t band, int32_t column) {
+        inPage = column < page->pageTilesAcross;
+        if (page->streamed) return pxOk;
+        const int64_t tile = int64_t{band} * page->pageTilesAcross + column;
+        for (int32_t k = 0; k < page->planes; ++k) {
+            page->streams[k].open = false;
+            if (!inPage) continue;
+            const int32_t result = openStrip(*page, &page->streams[k], k, tile);
+            if (result != pxOk) return result;
+        }
+        return pxOk;
+    }
+
+    pxtif::ProducedRows produce(int32_t band, int32_t, int32_t r, int32_t) {
+        uint8_t* row = page->row.get<uint8_t>();
+        const int64_t y = int64_t{band} * handover->bandRows + r;
+        int32_t result = pxOk;
+        if (inPage && y < pageHeight) {
+            result = decodeRow(page, row);
+        } else {
+            std::memset(row, 0, static_cast<size_t>(page->rowBytes));
+        }
+        return pxtif::ProducedRows{row, 1, 0, result};
+    }
+
+    void skipRestOfSlot() {}
+};
+
 }  // namespace
 
 int32_t lzwLoadPage(const PageLoad& record) {
@@ -218,36 +255,8 @@ int32_t lzwLoadPage(const PageLoad& record) {
         }
     }
 
-    uint8_t* row = page.row.get<uint8_t>();
-    for (int32_t band = 0; band < handover.bandCount; ++band) {
-        for (int32_t column = 0; column < handover.tilesAcross; ++column) {
-            const bool inPage = column < page.pageTilesAcross;
-            if (!page.streamed) {
-                const int64_t tile = int64_t{band} * page.pageTilesAcross + column;
-                for (int32_t k = 0; k < page.planes; ++k) {
-                    page.streams[k].open = false;
-                    if (!inPage) continue;
-                    result = openStrip(page, &page.streams[k], k, tile);
-                    if (result != pxOk) return result;
-                }
-            }
-            for (int32_t r = 0; r < handover.bandRows; ++r) {
-                if (handover.stripLayout ? handover.rowsDelivered >= bitmap->height : r >= handover.bufferRows) break;
-                const int64_t y = int64_t{band} * handover.bandRows + r;
-                if (inPage && y < pageHeight) {
-                    result = decodeRow(&page, row);
-                    if (result != pxOk) return result;
-                } else {
-                    std::memset(row, 0, static_cast<size_t>(rowBytes));
-                }
-                result = pxtif::handOverRow(&handover, column, r, row);
-                if (result != pxOk) return result;
-            }
-        }
-        result = pxtif::handOverBand(&handover, band);
-        if (result != pxOk) return result;
-    }
-    return pxOk;
+    LzwRows producer{&page, &handover, pageHeight};
+    return pxtif::handOverRows(&handover, pxtif::SlotRows::bufferRows, producer);
 }
 
 }  // namespace pxtif
