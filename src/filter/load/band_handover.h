@@ -25,7 +25,9 @@
 // bandBuffer and releases it when it goes out of scope.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "kernel_guards.h"
 #include "tiff/tiff_directory.h"
@@ -58,7 +60,21 @@ int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallbac
 // Gives one decoded row, row rowInBand of tile column column: stripLayout passes it to rowCallback
 // while the bitmap still wants rows; tileLayout copies at most tileRowBytes bytes of it into the band
 // (nothing of what lies at or past bytesPerLine, nothing for band rows the bitmap does not have).
-int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowInBand, uint8_t* row);
+// Inline: the tile layout calls it for every tile row, and a call costs more than a short row's copy.
+inline int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowInBand, uint8_t* row) {
+    if (handover->stripLayout) {
+        if (handover->rowsDelivered >= handover->bitmap->height) return pxOk;
+        ++handover->rowsDelivered;
+        return handover->rowCallback(handover->bitmap, row, 1, handover->userData);
+    }
+    if (rowInBand < 0 || rowInBand >= handover->bufferRows || column < 0) return pxOk;
+    const int64_t columnOffset = static_cast<int64_t>(column) * handover->tileRowBytes;
+    if (columnOffset >= handover->bytesPerLine) return pxOk;
+    const int64_t bytes = std::min<int64_t>(handover->tileRowBytes, handover->bytesPerLine - columnOffset);
+    uint8_t* target = handover->bandBuffer.get() + static_cast<int64_t>(rowInBand) * handover->bytesPerLine + columnOffset;
+    std::memcpy(target, row, static_cast<size_t>(bytes));
+    return pxOk;
+}
 
 // Ends band band: tileLayout gives the assembled band to rowCallback; stripLayout does nothing.
 int32_t handOverBand(BandHandover* handover, int32_t band);

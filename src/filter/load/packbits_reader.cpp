@@ -31,6 +31,7 @@ int32_t readPackBitsPage(const PageLoad& page) {
     startCodeStream(&source);
     PackBitsInput input;
     input.buffer = source.block.get();
+    input.capacity = source.blockSize;
     // FillOrder 2 turns the stored bytes around, the PackBits codes with them.
     input.reverseBits = page.reversedBits;
     input.refill = refillFromStrips;

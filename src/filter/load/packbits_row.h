@@ -5,7 +5,6 @@
 
 namespace pxtif {
 
-constexpr int32_t packBufferSize = 32767;
 // The last code of a row may write this many bytes past the bytes wanted.
 constexpr int32_t packBitsOvershoot = 127;
 
@@ -15,7 +14,8 @@ using PackBitsRefill = int32_t (*)(void* source, uint8_t* buffer, int32_t capaci
 
 // The coded input: the span the last refill gave, in buffer; refilled whole when used up.
 struct PackBitsInput {
-    uint8_t* buffer = nullptr;  // packBufferSize bytes
+    uint8_t* buffer = nullptr;  // capacity bytes
+    int32_t capacity = 0;
     int32_t position = 0;       // next unread byte
     int32_t filled = 0;         // bytes the last refill delivered; position == filled asks for a refill
     bool ended = false;         // a refill brought nothing: there is no more, no refill is tried again

@@ -31,6 +31,7 @@ struct PageLoad {
     bool reversedBits = false;  // storesBitsReversed
     bool stripLayout = true;    // the bitmap is as wide as the strips or tiles (see band_handover.h)
     int32_t tileRowBytes = 0;   // deliveredRowBytes: bytes one strip or tile row takes in a band row
+    bool rowsInPlace = false;   // a stored row can be handed over where it was read (rowsHandedOverInPlace)
 };
 
 // Bytes one tile row takes in a band row: the delivered row (a reduced 12-bit row has one byte per
@@ -67,6 +68,17 @@ inline bool convertsCmyk(const TiffDirectory& directory) {
     return directory.photometric == photometric::separated && directory.bitsPerPixel == 32;
 }
 
+// A stored row can be handed over from where it was read, with no copy into the row buffer, when
+// its conversion does not make it longer than it is stored and nobody reads past it: in the tile
+// layout the band takes at most tileRowBytes of it; in the strip layout the host may read a whole
+// bitmap line, so the line must be no longer than the row (a padded line, as 1-bit rows of most
+// widths have, would show the next row's bytes as its padding; from the zeroed row buffer it shows
+// zeros).
+inline bool rowsHandedOverInPlace(const PageLoad& page) {
+    if (page.tileRowBytes > page.rowBytes) return false;
+    return !page.stripLayout || page.bitmap->bytesPerLine <= page.rowBytes;
+}
+
 // Fills the fields of the record that follow from its directory, bitmap and row geometry.
 inline void completePageRecord(PageLoad* page) {
     const TiffDirectory& directory = *page->directory;
@@ -75,6 +87,7 @@ inline void completePageRecord(PageLoad* page) {
     page->reversedBits = storesBitsReversed(directory);
     page->stripLayout = page->bitmap->width == directory.tileWidth;
     page->tileRowBytes = deliveredRowBytes(*page);
+    page->rowsInPlace = rowsHandedOverInPlace(*page);
 }
 
 }  // namespace pxtif

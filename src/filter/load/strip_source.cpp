@@ -10,13 +10,6 @@ namespace pxtif {
 
 namespace {
 
-// The bytes all strips of the page hold, counted up to limit.
-int32_t pageStripBytes(const TiffDirectory& directory, int32_t limit) {
-    int64_t total = 0;
-    for (int32_t i = 0; i < directory.stripCount && total < limit; ++i) total += directory.stripByteCounts[i];
-    return static_cast<int32_t>(std::min<int64_t>(total, limit));
-}
-
 // Reads up to byteCount bytes of strip data into buffer: the rest of the current strip, or the
 // start of the next one (with a seek unless it starts where the last read ended) when the current
 // one is used up. A read never passes the end of a strip; a strip that is empty or whose offset
@@ -217,11 +210,7 @@ int32_t beginStripSource(StripSource* source, const PageLoad& page, const StripB
         block = pxcommon::allocateHalving(policy.streamBytes, policy.smallestStream, &size);
     } else {
         size = policy.streamBytes;
-        if (policy.streamSizedToStrips) {
-            const int32_t held = source->oneStrip ? std::min(page.maxStripBytes, policy.streamBytes)
-                                                  : pageStripBytes(*page.directory, policy.streamBytes);
-            if (held > 0) size = held;
-        }
+        if (policy.streamWholeRows && size > page.rowBytes && page.rowBytes > 0) size -= size % page.rowBytes;
         block = krnAlloc(size);
     }
     source->block.reset(block);

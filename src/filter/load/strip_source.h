@@ -25,16 +25,21 @@ namespace pxtif {
 struct StripBufferPolicy {
     int32_t streamBytes;         // the buffer a streamed page reads through, at most
     int32_t smallestStream;      // on short memory the streamed buffer halves down to this; 0: it does not halve
-    bool streamSizedToStrips;    // the streamed buffer is no larger than the page's strips hold
+    bool streamWholeRows;        // the streamed buffer holds a whole number of stored rows
     int32_t wholeStripSlack;     // whole strips: bytes the buffer has past the largest strip
     int32_t smallestWholeStrip;  // whole strips: the buffer has at least this
     int32_t largestWholeStrip;   // whole strips: at most this (a longer strip is read on by its decoder);
                                  // 0: the largest strip whole, within the load's bound
 };
 
-// Stored rows are read ahead in blocks of up to 64 KiB, no more than the page's strips hold.
-constexpr StripBufferPolicy uncompressedStrips{65536, 0, true, 0, 0, 0};
-constexpr StripBufferPolicy packBitsStrips{32767, 0, false, 0, 0, 0};
+// Stored rows and PackBits codes are read ahead in blocks of 256 KiB: every read is a system call,
+// whose fixed cost at 32 or 64 KiB a read made these loads about a tenth slower than at 128 KiB
+// and more, while 256 KiB still stays in the second-level cache for the rows taken from it. The
+// size is fixed, not cut to a small page's strips, so that a page's peak memory is the same
+// whatever its height. Blocks of stored rows hold whole rows, so that no row straddles two blocks
+// and is copied twice.
+constexpr StripBufferPolicy uncompressedStrips{262144, 0, true, 0, 0, 0};
+constexpr StripBufferPolicy packBitsStrips{262144, 0, false, 0, 0, 0};
 // A one-strip page streams through 31 KiB (down to 992 bytes); other pages take each strip whole,
 // with four bytes to spare for the decoder's look-ahead.
 constexpr StripBufferPolicy mhStrips{31744, 992, false, 4, 0, 0};

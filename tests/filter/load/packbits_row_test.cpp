@@ -11,6 +11,9 @@ namespace {
 
 using testsupport::Bytes;
 
+// The input buffer of these tests.
+constexpr int32_t bufferBytes = 32767;
+
 // Refills straight from the file, as a page of one strip reads on from where it stands.
 int32_t refillFromFile(void* handle, uint8_t* buffer, int32_t capacity) {
     return krnRead(*static_cast<int32_t*>(handle), buffer, capacity);
@@ -21,9 +24,10 @@ std::vector<Bytes> unpackRows(const Bytes& coded, int32_t rowBytes, int32_t rowC
     const std::string path = testsupport::writeTempFile("packbits_rows.bin", coded);
     pxcommon::KrnFile file(path.c_str(), 0x8000, 0x100);
     EXPECT_TRUE(file.isOpen());
-    pxcommon::KrnBlock buffer(pxtif::packBufferSize);
+    pxcommon::KrnBlock buffer(bufferBytes);
     pxtif::PackBitsInput input;
     input.buffer = buffer.get();
+    input.capacity = bufferBytes;
     int32_t handle = file.handle();
     input.refill = refillFromFile;
     input.source = &handle;
@@ -68,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnpackBitsRowRefill, LiteralStraddlingTheBufferEndIsCompletedAfterTheRefill) {
     // Rows of 128 bytes as literal codes; the buffer's end falls inside a literal.
     Bytes coded;
-    const int32_t rowCount = pxtif::packBufferSize / 129 + 2;
+    const int32_t rowCount = bufferBytes / 129 + 2;
     for (int32_t r = 0; r < rowCount; ++r) {
         coded.push_back(0x7F);
         for (int32_t i = 0; i < 128; ++i) coded.push_back(uint8_t(r + i));
@@ -118,9 +122,10 @@ TEST(UnpackBitsRowRuns, EveryRunLengthFillsExactlyItsBytes) {
     const std::string path = testsupport::writeTempFile("packbits_run_lengths.bin", coded);
     pxcommon::KrnFile file(path.c_str(), 0x8000, 0x100);
     ASSERT_TRUE(file.isOpen());
-    pxcommon::KrnBlock buffer(pxtif::packBufferSize);
+    pxcommon::KrnBlock buffer(bufferBytes);
     pxtif::PackBitsInput input;
     input.buffer = buffer.get();
+    input.capacity = bufferBytes;
     int32_t handle = file.handle();
     input.refill = refillFromFile;
     input.source = &handle;

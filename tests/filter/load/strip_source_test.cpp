@@ -46,12 +46,11 @@ TEST(StripSource, EachPolicyGetsItsBuffer) {
         int32_t expectedAllocations;
     };
     const std::vector<Case> cases = {
-        // Stored rows: no larger than the strips hold, at most 64 KiB.
-        {"UncompressedSmallStrips", uncompressedStrips, true, {100, 200}, 0, 300, 1},
-        {"UncompressedLargeStrips", uncompressedStrips, true, {50000, 50000}, 0, 65536, 1},
-        {"UncompressedOneStrip", uncompressedStrips, true, {1000}, 0, 1000, 1},
+        // Stored rows and codes: 256 KiB whatever the strips hold, stored rows (of 7 bytes, below)
+        // whole.
+        {"UncompressedSmallStrips", uncompressedStrips, true, {100, 200}, 0, 262143, 1},
         {"UncompressedNoMemory", uncompressedStrips, true, {1000}, 1, 0, 1},
-        {"PackBits", packBitsStrips, true, {10}, 0, 32767, 1},
+        {"PackBits", packBitsStrips, true, {10, 20}, 0, 262144, 1},
         // Streamed buffers halve on short memory, down to their smallest.
         {"MhStreamHalved", mhStrips, true, {100000}, 1, 15872, 2},
         {"MhStreamNoMemory", mhStrips, true, {100000}, -1, 0, 6},  // 31744 down to 992
@@ -64,6 +63,7 @@ TEST(StripSource, EachPolicyGetsItsBuffer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Table table(std::vector<uint32_t>(c.counts.size(), 8), c.counts);
+        table.page.rowBytes = 7;
         krnTestReset();
         if (c.failedAllocations != 0) krnTestFailCall(KrnCall::alloc, 1, c.failedAllocations < 0);
         const KrnAccount before = krnTestAccount();
