@@ -58,7 +58,7 @@ int32_t readPage(LoadBlock* request, const PageLoad& page) {
             // The fax codec hands over rows of one bit a pixel: a bitmap set up deeper than that
             // would have the host read past each row.
             if (directory.bitsPerPixel != 1) return pxUnsupportedDepth;
-            return loadFaxPage(request, page.handle, page.directory, page.stripLayout);
+            return loadFaxPage(request, page);
         case compression::lzw: return lzwLoadPage(page);
         default: return readPackBitsPage(page);
     }
