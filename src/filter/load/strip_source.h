@@ -9,8 +9,8 @@
 // - streamed codes: the strips as one stream of coded bytes, whose rows may run past a strip's
 //   end (readCodes, codeRowDone, skipCodeStrip);
 // - plane rows: one row of one strip of a plane, where it lies (readPlaneRow).
-// The kernel calls of each way are those the readers made before they shared this source; the
-// fault-plan tests see them.
+// Each way keeps the kernel calls its reader made before they shared this source (the fault-plan
+// tests see them); only the block sizes of the policy table below were chosen since.
 #pragma once
 
 #include <cstdint>
