@@ -109,7 +109,14 @@ TEST(FaxHandover, FaxLoadsResultComesBackUnchanged) {
         LoadBlock request = testhost::loadRequest(path, 1, &loaded);
         const int32_t handle = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
         ASSERT_GE(handle, 0);
-        EXPECT_EQ(loadFaxPage(&request, handle, &directory, true), answer);
+        PageLoad page;
+        page.handle = handle;
+        page.bitmap = &loaded.bitmap;
+        page.rowCallback = request.rowCallback;
+        page.userData = request.userData;
+        page.directory = &directory;
+        completePageRecord(&page);
+        EXPECT_EQ(loadFaxPage(&request, page), answer);
         krnClose(handle);
         EXPECT_EQ(loaded.image.rowsSeen, answer == 1 ? 2 : 1);
         ASSERT_FALSE(loaded.image.rows.empty());
