@@ -25,4 +25,11 @@ inline void setBitRun(uint8_t* row, int32_t start, int32_t end) {
     row[last] |= tailMask;
 }
 
+// Sets the bits of the black runs of a row given by its changes (positions where the colour turns,
+// white to black first): [positions[0], positions[1]), [positions[2], positions[3]), ... When count
+// is odd the entry after the last change holds where the last black run ends.
+inline void setBitRuns(uint8_t* row, const int32_t* positions, int32_t count) {
+    for (int32_t i = 0; i < count; i += 2) setBitRun(row, positions[i], positions[i + 1]);
+}
+
 }  // namespace pxcommon

@@ -136,8 +136,8 @@ int32_t PXTIF_CALL faxLoad(LoadBlock* /*request*/, int32_t fileHandle, const Fax
     if (!changesA || !changesB || !row || !input) return pxNoMemory;
 
     FaxStripDecoder decoder{};
-    decoder.reader.buffer = input.get();
-    decoder.reader.capacity = inputBytes;
+    decoder.reader.input.buffer = input.get();
+    decoder.reader.input.capacity = inputBytes;
     decoder.reader.reversed = (page->faxOptions & faxReversedBits) != 0;
     decoder.reference = {changesA.get<int32_t>(), 0, changeCapacity, 0};
     decoder.current = {changesB.get<int32_t>(), 0, changeCapacity, 0};

@@ -1,44 +1,18 @@
 #include "fax_row_decoder.h"
 
-#include "fax_code_tables.h"
+#include "t4_decode_tables.h"
 
 namespace pxfax {
 namespace {
 
-// Decodes one run of the colour: make-up codes and the terminating code, summed. Runs far longer
-// than the row fail at once, so a stream of make-up codes cannot go on for long.
-template <typename Table>
-inline int32_t decodeRun(FaxBitReader& reader, const Table& table, int32_t limit, int32_t* run) {
-    int32_t total = 0;
-    for (;;) {
-        faxRefill(reader);
-        FaxRunEntry entry = table.entries[faxPeek(reader, Table::firstBits)];
-        if (entry.kind == faxCodeLink) {
-            const uint32_t low = faxPeek(reader, Table::longestCode) & ((1u << Table::secondBits) - 1);
-            entry = table.entries[entry.value + low];
-        }
-        switch (entry.kind) {
-            case faxCodeTerminating:
-                faxConsume(reader, entry.length);
-                *run = total + entry.value;
-                return faxRowDone;
-            case faxCodeMakeUp:
-                faxConsume(reader, entry.length);
-                total += entry.value;
-                if (total > limit) return faxRowError;
-                break;
-            case faxCodeEol:
-                faxConsume(reader, entry.length);
-                return faxRowEol;
-            default:
-                return faxRowError;
-        }
-    }
-}
+// Fax rows: an EOL ends a row early, and a run past the right edge is cut there.
+struct FaxRules {
+    static constexpr bool eolEndsRow = true;
+    static constexpr bool overlongEndsRow = false;
+};
 
-inline int32_t decodeRunOfColour(FaxBitReader& reader, int32_t colour, int32_t limit, int32_t* run) {
-    limit += pxcommon::t4LargestMakeUp;
-    return colour == 0 ? decodeRun(reader, whiteRunTable, limit, run) : decodeRun(reader, blackRunTable, limit, run);
+inline int32_t decodeRunOfColour(FaxBitReader& reader, int32_t colour, int32_t width, int32_t* run) {
+    return pxcommon::t4DecodeRunOfColour<FaxRules>(reader, reader.input, colour, width, run);
 }
 
 inline bool addChange(FaxChanges& row, int32_t& count, int32_t position) {
@@ -47,27 +21,21 @@ inline bool addChange(FaxChanges& row, int32_t& count, int32_t position) {
     return true;
 }
 
+// The changes of a one-dimensional row, as many as the array holds.
+struct ChangesSink {
+    FaxChanges& row;
+    int32_t count;
+    bool add(int32_t position) { return addChange(row, count, position); }
+};
+
 }  // namespace
 
 int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row) {
-    int32_t position = 0;
-    int32_t colour = 0;
-    int32_t count = 0;
-    int32_t status = faxRowDone;
-    while (position < width) {
-        int32_t run = 0;
-        status = decodeRunOfColour(reader, colour, width, &run);
-        if (status != faxRowDone) break;
-        // A run past the right edge (some writers miscount the last run) ends the row there.
-        position = run < width - position ? position + run : width;
-        if (position < width && !addChange(row, count, position)) {
-            status = faxRowError;
-            break;
-        }
-        colour ^= 1;
-    }
-    row.count = count;
-    row.reached = position;
+    ChangesSink sink{row, 0};
+    pxcommon::T4RowEnd end;
+    const int32_t status = pxcommon::t4DecodeRunRow<FaxRules>(reader, reader.input, width, sink, &end);
+    row.count = sink.count;
+    row.reached = end.reached;
     return status;
 }
 
@@ -81,13 +49,13 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
 
     while (a0 < width) {
         faxRefill(reader);
-        if (faxOverrun(reader)) {
+        if (pxcommon::t4Overrun(reader)) {
             status = faxRowError;
             break;
         }
-        const FaxModeEntry mode = modeTable[faxPeek(reader, faxModeBits)];
-        if (mode.kind == faxModeVertical) {
-            faxConsume(reader, mode.length);
+        const pxcommon::T4ModeEntry mode = pxcommon::t4ModeTable[pxcommon::t4Peek(reader, pxcommon::t4ModeBits)];
+        if (mode.kind == pxcommon::t4ModeVertical) {
+            pxcommon::t4Consume(reader, mode.length);
             int32_t a1 = ref[b1Index] + mode.offset;
             // a1 may equal a0 (a run of length 0, which some writers code); left of it is an error.
             if (a1 < a0 || a1 < 0) {
@@ -103,8 +71,8 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
             a0 = a1;
             colour ^= 1;
             faxStepB1AfterVertical(reference, b1Index, mode.offset, a1, width);
-        } else if (mode.kind == faxModeHorizontal) {
-            faxConsume(reader, mode.length);
+        } else if (mode.kind == pxcommon::t4ModeHorizontal) {
+            pxcommon::t4Consume(reader, mode.length);
             const int32_t start = a0 < 0 ? 0 : a0;
             int32_t first = 0;
             int32_t second = 0;
@@ -119,14 +87,14 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
             }
             a0 = a2;
             faxSeekB1(reference, b1Index, a0, width);
-        } else if (mode.kind == faxModePass) {
-            faxConsume(reader, mode.length);
+        } else if (mode.kind == pxcommon::t4ModePass) {
+            pxcommon::t4Consume(reader, mode.length);
             const int32_t b2 = ref[b1Index + 1];
             // A pass lets a0's colour run on to below b2.
             a0 = b2;
             faxStepB1AfterPass(reference, b1Index, a0, width);
-        } else if (mode.kind == faxModeZeros && faxPeek(reader, pxcommon::t4EolLength) == pxcommon::t4EolBits) {
-            faxConsume(reader, pxcommon::t4EolLength);
+        } else if (mode.kind == pxcommon::t4ModeZeros && pxcommon::t4Peek(reader, pxcommon::t4EolLength) == pxcommon::t4EolBits) {
+            pxcommon::t4Consume(reader, pxcommon::t4EolLength);
             status = faxRowEol;
             break;
         } else {

@@ -36,13 +36,13 @@ bool takeRowStart(FaxStripDecoder* decoder, bool* twoDimensional) {
     for (;;) {
         if (decoder->faxMode == faxModeGroup3TwoD) {
             faxRefill(reader);
-            *twoDimensional = faxPeek(reader, 1) == 0;
-            faxConsume(reader, 1);
+            *twoDimensional = pxcommon::t4Peek(reader, 1) == 0;
+            pxcommon::t4Consume(reader, 1);
         }
         if (!faxTakeEol(reader)) break;
         if (!decoder->firstRow) return false;
     }
-    return !faxOverrun(reader);
+    return !pxcommon::t4Overrun(reader);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void faxDecodeRow(FaxStripDecoder* decoder) {
         if (decoder->faxMode == faxModeGroup4) {
             status = faxDecodeTwoDRow(reader, width, decoder->reference, row);
             // Group 4 has no EOLs to find the way back: an error (or the end-of-block code) ends the data.
-            if (status != faxRowDone || faxOverrun(reader)) decoder->ended = true;
+            if (status != faxRowDone || pxcommon::t4Overrun(reader)) decoder->ended = true;
         } else {
             bool twoDimensional = false;
             if (!takeRowStart(decoder, &twoDimensional)) {
@@ -89,7 +89,7 @@ void faxDecodeRow(FaxStripDecoder* decoder) {
                         decoder->ended = true;
                     }
                 }
-                if (faxOverrun(reader)) decoder->ended = true;
+                if (pxcommon::t4Overrun(reader)) decoder->ended = true;
             }
         }
         decoder->firstRow = false;
