@@ -33,16 +33,18 @@ inline uint64_t reverseBitsInBytes(uint64_t word) {
 }
 
 // Byte by byte to the end of the buffer, loading the next one from the source when the window
-// needs it. Kept out of line: it runs once a buffer.
+// needs it. Kept out of line (it runs once a buffer), and given and returning the reader by value
+// so that the decoding loops can keep theirs in registers.
 template <typename Source>
-__attribute__((noinline)) void t4RefillSlow(T4BitReader& reader, Source& source) {
-    if (reader.bits < 0) return;  // already past the end: only zeros follow
+__attribute__((noinline)) T4BitReader t4RefillSlow(T4BitReader reader, Source& source) {
+    if (reader.bits < 0) return reader;  // already past the end: only zeros follow
     while (reader.bits <= 56) {
-        if (reader.next == reader.end && (reader.bits >= Source::loadBelow || !source.load(reader))) return;
+        if (reader.next == reader.end && (reader.bits >= Source::loadBelow || !source.load(reader))) return reader;
         const uint8_t byte = *reader.next++;
         reader.window |= uint64_t{reader.reversed ? reversedBytes[byte] : byte} << (56 - reader.bits);
         reader.bits += 8;
     }
+    return reader;
 }
 
 // After this at least 32 bits are in the window, unless the input has ended (zeros follow then) or
@@ -65,7 +67,7 @@ inline void t4Refill(T4BitReader& reader, Source& source) {
         reader.bits += taken;
         return;
     }
-    t4RefillSlow(reader, source);
+    reader = t4RefillSlow(reader, source);
 }
 
 inline uint32_t t4Peek(const T4BitReader& reader, int32_t count) {

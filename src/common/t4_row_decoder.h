@@ -78,12 +78,14 @@ struct T4RowEnd {
 // Decodes one row of width pixels, its changes into sink.
 template <typename Rules, typename Sink, typename Source>
 inline int32_t t4DecodeRunRow(T4BitReader& reader, Source& source, int32_t width, Sink& sink, T4RowEnd* end) {
+    // A local copy that the sink's stores cannot alias stays in registers.
+    T4BitReader in = reader;
     int32_t position = 0;
     int32_t colour = 0;
     int32_t status = t4RowDone;
     int32_t run = 0;
     while (position < width) {
-        status = t4DecodeRunOfColour<Rules>(reader, source, colour, width, &run);
+        status = t4DecodeRunOfColour<Rules>(in, source, colour, width, &run);
         if (status != t4RowDone) break;
         if (run > width - position) {
             if (Rules::overlongEndsRow) {
@@ -103,6 +105,7 @@ inline int32_t t4DecodeRunRow(T4BitReader& reader, Source& source, int32_t width
         }
         colour ^= 1;
     }
+    reader = in;
     end->reached = position;
     end->pending = run;
     return status;

@@ -11,27 +11,23 @@ struct FaxRules {
     static constexpr bool overlongEndsRow = false;
 };
 
-inline int32_t decodeRunOfColour(FaxBitReader& reader, int32_t colour, int32_t width, int32_t* run) {
-    return pxcommon::t4DecodeRunOfColour<FaxRules>(reader, reader.input, colour, width, run);
-}
-
-inline bool addChange(FaxChanges& row, int32_t& count, int32_t position) {
-    if (count >= row.capacity) return false;
-    row.positions[count++] = position;
-    return true;
-}
-
-// The changes of a one-dimensional row, as many as the array holds.
+// The changes of a one-dimensional row, as many as the array holds (its pointer and size in the
+// sink, not reread through the row after every store).
 struct ChangesSink {
-    FaxChanges& row;
+    int32_t* positions;
+    int32_t capacity;
     int32_t count;
-    bool add(int32_t position) { return addChange(row, count, position); }
+    bool add(int32_t position) {
+        if (count >= capacity) return false;
+        positions[count++] = position;
+        return true;
+    }
 };
 
 }  // namespace
 
 int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row) {
-    ChangesSink sink{row, 0};
+    ChangesSink sink{row.positions, row.capacity, 0};
     pxcommon::T4RowEnd end;
     const int32_t status = pxcommon::t4DecodeRunRow<FaxRules>(reader, reader.input, width, sink, &end);
     row.count = sink.count;
@@ -40,22 +36,26 @@ int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row) {
 }
 
 int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& reference, FaxChanges& row) {
-    const int32_t* ref = reference.positions;
+    // Local copies of the reader, the reference line and the row's array: the stores of changes
+    // cannot alias them, so they stay in registers.
+    pxcommon::T4BitReader in = reader;
+    const FaxChanges refLine = reference;
+    const int32_t* ref = refLine.positions;
+    ChangesSink sink{row.positions, row.capacity, 0};
     int32_t a0 = -1;  // before the first pixel
     int32_t colour = 0;
     int32_t b1Index = 0;  // ref[b1Index] > a0, of the colour opposite to a0's
-    int32_t count = 0;
     int32_t status = faxRowDone;
 
     while (a0 < width) {
-        faxRefill(reader);
-        if (pxcommon::t4Overrun(reader)) {
+        pxcommon::t4Refill(in, reader.input);
+        if (pxcommon::t4Overrun(in)) {
             status = faxRowError;
             break;
         }
-        const pxcommon::T4ModeEntry mode = pxcommon::t4ModeTable[pxcommon::t4Peek(reader, pxcommon::t4ModeBits)];
+        const pxcommon::T4ModeEntry mode = pxcommon::t4ModeTable[pxcommon::t4Peek(in, pxcommon::t4ModeBits)];
         if (mode.kind == pxcommon::t4ModeVertical) {
-            pxcommon::t4Consume(reader, mode.length);
+            pxcommon::t4Consume(in, mode.length);
             int32_t a1 = ref[b1Index] + mode.offset;
             // a1 may equal a0 (a run of length 0, which some writers code); left of it is an error.
             if (a1 < a0 || a1 < 0) {
@@ -64,37 +64,37 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
             }
             // Some writers code the last change a pixel or two past the right edge: it ends the row.
             if (a1 > width) a1 = width;
-            if (a1 < width && !addChange(row, count, a1)) {
+            if (a1 < width && !sink.add(a1)) {
                 status = faxRowError;
                 break;
             }
             a0 = a1;
             colour ^= 1;
-            faxStepB1AfterVertical(reference, b1Index, mode.offset, a1, width);
+            faxStepB1AfterVertical(refLine, b1Index, mode.offset, a1, width);
         } else if (mode.kind == pxcommon::t4ModeHorizontal) {
-            pxcommon::t4Consume(reader, mode.length);
+            pxcommon::t4Consume(in, mode.length);
             const int32_t start = a0 < 0 ? 0 : a0;
             int32_t first = 0;
             int32_t second = 0;
-            status = decodeRunOfColour(reader, colour, width, &first);
-            if (status == faxRowDone) status = decodeRunOfColour(reader, colour ^ 1, width, &second);
+            status = pxcommon::t4DecodeRunOfColour<FaxRules>(in, reader.input, colour, width, &first);
+            if (status == faxRowDone) status = pxcommon::t4DecodeRunOfColour<FaxRules>(in, reader.input, colour ^ 1, width, &second);
             if (status != faxRowDone) break;
             const int32_t a1 = first < width - start ? start + first : width;
             const int32_t a2 = second < width - a1 ? a1 + second : width;
-            if ((a1 < width && !addChange(row, count, a1)) || (a2 < width && !addChange(row, count, a2))) {
+            if ((a1 < width && !sink.add(a1)) || (a2 < width && !sink.add(a2))) {
                 status = faxRowError;
                 break;
             }
             a0 = a2;
-            faxSeekB1(reference, b1Index, a0, width);
+            faxSeekB1(refLine, b1Index, a0, width);
         } else if (mode.kind == pxcommon::t4ModePass) {
-            pxcommon::t4Consume(reader, mode.length);
+            pxcommon::t4Consume(in, mode.length);
             const int32_t b2 = ref[b1Index + 1];
             // A pass lets a0's colour run on to below b2.
             a0 = b2;
-            faxStepB1AfterPass(reference, b1Index, a0, width);
-        } else if (mode.kind == pxcommon::t4ModeZeros && pxcommon::t4Peek(reader, pxcommon::t4EolLength) == pxcommon::t4EolBits) {
-            pxcommon::t4Consume(reader, pxcommon::t4EolLength);
+            faxStepB1AfterPass(refLine, b1Index, a0, width);
+        } else if (mode.kind == pxcommon::t4ModeZeros && pxcommon::t4Peek(in, pxcommon::t4EolLength) == pxcommon::t4EolBits) {
+            pxcommon::t4Consume(in, pxcommon::t4EolLength);
             status = faxRowEol;
             break;
         } else {
@@ -102,7 +102,8 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
             break;
         }
     }
-    row.count = count;
+    static_cast<pxcommon::T4BitReader&>(reader) = in;
+    row.count = sink.count;
     row.reached = a0 < 0 ? 0 : (a0 > width ? width : a0);
     return status;
 }
