@@ -41,34 +41,22 @@ struct MhInput {
     }
 };
 
-// Takes a row's changes a batch at a time and draws each full batch, so that a row of any width
-// needs no more than this fixed array. A batch is full after an even number of changes, at the end
-// of a white run, so no black run is split.
+// Draws a row's changes straight away, so that a row of any width needs no array of them.
 struct MhRowSink {
-    static constexpr int32_t batch = 256;
-    uint8_t* row;
-    int32_t count;
-    int32_t positions[batch + 1];
+    pxcommon::ChangePainter painter;
+    int32_t last = 0;    // the last change
+    bool black = false;  // the colour after it
 
     bool add(int32_t position) {
-        positions[count++] = position;
-        if (count == batch) {
-            pxcommon::setBitRuns(row, positions, count);
-            count = 0;
-        }
+        painter.turn(position);
+        last = position;
+        black = !black;
         return true;
     }
-    // A complete row that ends black ends at the width; a failed row leaves an unfinished black run
-    // undrawn.
-    void finish(bool complete, int32_t width) {
-        if (count & 1) {
-            if (complete) {
-                positions[count++] = width;
-            } else {
-                --count;
-            }
-        }
-        pxcommon::setBitRuns(row, positions, count);
+    // A failed row leaves an unfinished black run undrawn: its start turns back.
+    void finish(bool complete) {
+        if (!complete && black) painter.turn(last);
+        painter.finish();
     }
 };
 
@@ -88,14 +76,15 @@ int32_t decodeMhRows(MhDecodeState* state, int32_t rowCount) {
     const int32_t width = state->width;
     int32_t result = 1;
     uint8_t* row = state->rows;
-    MhRowSink sink;
+    // A page set up deeper than one bit a pixel has rows longer than the pixels drawn: the rest is 0.
+    const int32_t drawnBytes = (width + 7) / 8;
+    const size_t restBytes = state->rowBytes > drawnBytes ? static_cast<size_t>(state->rowBytes - drawnBytes) : 0;
     for (int32_t done = 0; done < rowCount; ++done, row += state->rowBytes) {
-        std::memset(row, 0, static_cast<size_t>(state->rowBytes));
-        sink.row = row;
-        sink.count = 0;
+        if (restBytes != 0) std::memset(row + drawnBytes, 0, restBytes);
+        MhRowSink sink{pxcommon::ChangePainter(row, width)};
         pxcommon::T4RowEnd end;
         const bool failed = pxcommon::t4DecodeRunRow<MhRules>(reader, input, width, sink, &end) != pxcommon::t4RowDone;
-        sink.finish(!failed, width);
+        sink.finish(!failed);
         // The next row starts on the byte boundary behind this row's last code (whole bytes go into
         // the window, so the bits left in it tell the boundary); after an unmatched pattern at least
         // one byte further, so that the decoding moves on.
