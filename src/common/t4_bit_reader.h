@@ -74,8 +74,14 @@ inline uint32_t t4Peek(const T4BitReader& reader, int32_t count) {
     return static_cast<uint32_t>(reader.window >> (64 - count));
 }
 
-// count may be the whole window: an EOL's 1 can be its last valid bit.
+// count below 64: every code, plainly shifted (no test on the critical path of a code).
 inline void t4Consume(T4BitReader& reader, int32_t count) {
+    reader.window <<= count;
+    reader.bits -= count;
+}
+
+// count up to the whole window: an EOL's 1 can be its last valid bit.
+inline void t4ConsumeUpTo64(T4BitReader& reader, int32_t count) {
     reader.window = count < 64 ? reader.window << count : 0;
     reader.bits -= count;
 }

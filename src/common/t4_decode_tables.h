@@ -77,6 +77,38 @@ constexpr T4RunTable<FirstBits, SecondBits> makeT4RunTable(T4Colour colour) {
 inline constexpr auto t4WhiteRunTable = makeT4RunTable<9, 3>(T4Colour::white);
 inline constexpr auto t4BlackRunTable = makeT4RunTable<8, 5>(T4Colour::black);
 
+// A white terminating code and the black terminating code after it, found with one look-up where
+// the two fit in t4PairBits: on dense pages most runs are short, so a row's white and black runs
+// come two to a look-up and half the dependent table loads go. length 0: no such pair begins here.
+constexpr int t4PairBits = 11;
+
+struct T4RunPair {
+    uint8_t white;   // the white run
+    uint8_t black;   // the black run after it
+    uint8_t length;  // the bits of both codes
+};
+
+constexpr std::array<T4RunPair, 1 << t4PairBits> makeT4RunPairs() {
+    std::array<T4RunPair, 1 << t4PairBits> table{};
+    for (const T4RunCode& white : t4RunCodes) {
+        if (white.colour != T4Colour::white || white.run >= 64) continue;
+        for (const T4RunCode& black : t4RunCodes) {
+            if (black.colour != T4Colour::black || black.run >= 64) continue;
+            const int length = white.length + black.length;
+            if (length > t4PairBits) continue;
+            // Both codes are prefix-free, so no entry is claimed twice.
+            const int first = ((white.bits << black.length) | black.bits) << (t4PairBits - length);
+            for (int i = 0; i < 1 << (t4PairBits - length); ++i) {
+                table[static_cast<size_t>(first + i)] = {static_cast<uint8_t>(white.run), static_cast<uint8_t>(black.run),
+                                                         static_cast<uint8_t>(length)};
+            }
+        }
+    }
+    return table;
+}
+
+inline constexpr auto t4RunPairs = makeT4RunPairs();
+
 enum T4ModeKind : uint8_t {
     t4ModeInvalid = 0,
     t4ModePass,

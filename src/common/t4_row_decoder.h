@@ -9,6 +9,7 @@
 //                                         // add up to more than the row and one longest make-up
 // The changes of the row (fax_changes.h in the fax library) go to a Sink:
 //   bool add(int32_t position);           // false: no room, the row fails
+//   bool hasRoom(int32_t count);          // room for count more changes
 #pragma once
 
 #include <cstdint>
@@ -85,8 +86,25 @@ inline int32_t t4DecodeRunRow(T4BitReader& reader, Source& source, int32_t width
     int32_t status = t4RowDone;
     int32_t run = 0;
     while (position < width) {
-        status = t4DecodeRunOfColour<Rules>(in, source, colour, width, &run);
-        if (status != t4RowDone) break;
+        bool paired = false;
+        if (colour == 0) {
+            // A white and a black run in one look-up, where the white run ends inside the row (so
+            // that the black code belongs to it) and the sink has room for both changes.
+            t4Refill(in, source);
+            const T4RunPair pair = t4RunPairs[t4Peek(in, t4PairBits)];
+            if (pair.length != 0 && pair.white < width - position && sink.hasRoom(2)) {
+                t4Consume(in, pair.length);
+                position += pair.white;
+                sink.add(position);
+                colour = 1;
+                run = pair.black;
+                paired = true;
+            }
+        }
+        if (!paired) {
+            status = t4DecodeRunOfColour<Rules>(in, source, colour, width, &run);
+            if (status != t4RowDone) break;
+        }
         if (run > width - position) {
             if (Rules::overlongEndsRow) {
                 // The rest of the row stays white: a black run begun here is closed at once.

@@ -22,6 +22,7 @@ struct ChangesSink {
         positions[count++] = position;
         return true;
     }
+    bool hasRoom(int32_t more) const { return count + more <= capacity; }
 };
 
 }  // namespace

@@ -53,6 +53,7 @@ struct MhRowSink {
         black = !black;
         return true;
     }
+    static bool hasRoom(int32_t) { return true; }
     // A failed row leaves an unfinished black run undrawn: its start turns back.
     void finish(bool complete) {
         if (!complete && black) painter.turn(last);
