@@ -77,29 +77,30 @@ constexpr T4RunTable<FirstBits, SecondBits> makeT4RunTable(T4Colour colour) {
 inline constexpr auto t4WhiteRunTable = makeT4RunTable<9, 3>(T4Colour::white);
 inline constexpr auto t4BlackRunTable = makeT4RunTable<8, 5>(T4Colour::black);
 
-// A white terminating code and the black terminating code after it, found with one look-up where
-// the two fit in t4PairBits: on dense pages most runs are short, so a row's white and black runs
-// come two to a look-up and half the dependent table loads go. length 0: no such pair begins here.
+// Two terminating codes of opposite colours one after the other, found with one look-up where the
+// two fit in t4PairBits: on dense pages most runs are short, so a row's runs come two to a look-up
+// and half the dependent table loads go. length 0: no such pair begins here.
 constexpr int t4PairBits = 11;
 
 struct T4RunPair {
-    uint8_t white;   // the white run
-    uint8_t black;   // the black run after it
+    uint8_t first;   // the run of the first colour
+    uint8_t second;  // the run of the other colour after it
     uint8_t length;  // the bits of both codes
 };
 
-constexpr std::array<T4RunPair, 1 << t4PairBits> makeT4RunPairs() {
+constexpr std::array<T4RunPair, 1 << t4PairBits> makeT4RunPairs(T4Colour firstColour) {
+    const T4Colour secondColour = firstColour == T4Colour::white ? T4Colour::black : T4Colour::white;
     std::array<T4RunPair, 1 << t4PairBits> table{};
-    for (const T4RunCode& white : t4RunCodes) {
-        if (white.colour != T4Colour::white || white.run >= 64) continue;
-        for (const T4RunCode& black : t4RunCodes) {
-            if (black.colour != T4Colour::black || black.run >= 64) continue;
-            const int length = white.length + black.length;
+    for (const T4RunCode& first : t4RunCodes) {
+        if (first.colour != firstColour || first.run >= 64) continue;
+        for (const T4RunCode& second : t4RunCodes) {
+            if (second.colour != secondColour || second.run >= 64) continue;
+            const int length = first.length + second.length;
             if (length > t4PairBits) continue;
             // Both codes are prefix-free, so no entry is claimed twice.
-            const int first = ((white.bits << black.length) | black.bits) << (t4PairBits - length);
+            const int start = ((first.bits << second.length) | second.bits) << (t4PairBits - length);
             for (int i = 0; i < 1 << (t4PairBits - length); ++i) {
-                table[static_cast<size_t>(first + i)] = {static_cast<uint8_t>(white.run), static_cast<uint8_t>(black.run),
+                table[static_cast<size_t>(start + i)] = {static_cast<uint8_t>(first.run), static_cast<uint8_t>(second.run),
                                                          static_cast<uint8_t>(length)};
             }
         }
@@ -107,7 +108,9 @@ constexpr std::array<T4RunPair, 1 << t4PairBits> makeT4RunPairs() {
     return table;
 }
 
-inline constexpr auto t4RunPairs = makeT4RunPairs();
+// [0]: a white run and a black run; [1]: a black run and a white run.
+inline constexpr std::array<T4RunPair, 1 << t4PairBits> t4RunPairs[2] = {makeT4RunPairs(T4Colour::white),
+                                                                          makeT4RunPairs(T4Colour::black)};
 
 enum T4ModeKind : uint8_t {
     t4ModeInvalid = 0,

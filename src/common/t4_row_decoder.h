@@ -91,13 +91,13 @@ inline int32_t t4DecodeRunRow(T4BitReader& reader, Source& source, int32_t width
             // A white and a black run in one look-up, where the white run ends inside the row (so
             // that the black code belongs to it) and the sink has room for both changes.
             t4Refill(in, source);
-            const T4RunPair pair = t4RunPairs[t4Peek(in, t4PairBits)];
-            if (pair.length != 0 && pair.white < width - position && sink.hasRoom(2)) {
+            const T4RunPair pair = t4RunPairs[0][t4Peek(in, t4PairBits)];
+            if (pair.length != 0 && pair.first < width - position && sink.hasRoom(2)) {
                 t4Consume(in, pair.length);
-                position += pair.white;
+                position += pair.first;
                 sink.add(position);
                 colour = 1;
-                run = pair.black;
+                run = pair.second;
                 paired = true;
             }
         }

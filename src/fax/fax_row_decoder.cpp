@@ -71,15 +71,24 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
             }
             a0 = a1;
             colour ^= 1;
-            faxStepB1AfterVertical(refLine, b1Index, mode.offset, a1, width);
+            faxStepB1AfterVertical(refLine, b1Index, a1, width);
         } else if (mode.kind == pxcommon::t4ModeHorizontal) {
             pxcommon::t4Consume(in, mode.length);
             const int32_t start = a0 < 0 ? 0 : a0;
             int32_t first = 0;
             int32_t second = 0;
-            status = pxcommon::t4DecodeRunOfColour<FaxRules>(in, reader.input, colour, width, &first);
-            if (status == faxRowDone) status = pxcommon::t4DecodeRunOfColour<FaxRules>(in, reader.input, colour ^ 1, width, &second);
-            if (status != faxRowDone) break;
+            // Both runs of short codes in one look-up; the window still holds the 32 bits of the
+            // refill before the mode code, or the data has ended and zeros follow either way.
+            const pxcommon::T4RunPair pair = pxcommon::t4RunPairs[colour][pxcommon::t4Peek(in, pxcommon::t4PairBits)];
+            if (pair.length != 0) {
+                pxcommon::t4Consume(in, pair.length);
+                first = pair.first;
+                second = pair.second;
+            } else {
+                status = pxcommon::t4DecodeRunOfColour<FaxRules>(in, reader.input, colour, width, &first);
+                if (status == faxRowDone) status = pxcommon::t4DecodeRunOfColour<FaxRules>(in, reader.input, colour ^ 1, width, &second);
+                if (status != faxRowDone) break;
+            }
             const int32_t a1 = first < width - start ? start + first : width;
             const int32_t a2 = second < width - a1 ? a1 + second : width;
             if ((a1 < width && !sink.add(a1)) || (a2 < width && !sink.add(a2))) {
