@@ -44,7 +44,6 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
     const int32_t* ref = refLine.positions;
     ChangesSink sink{row.positions, row.capacity, 0};
     int32_t a0 = -1;  // before the first pixel
-    int32_t colour = 0;
     int32_t b1Index = 0;  // ref[b1Index] > a0, of the colour opposite to a0's
     int32_t status = faxRowDone;
 
@@ -70,11 +69,13 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
                 break;
             }
             a0 = a1;
-            colour ^= 1;
             faxStepB1AfterVertical(refLine, b1Index, a1, width);
         } else if (mode.kind == pxcommon::t4ModeHorizontal) {
             pxcommon::t4Consume(in, mode.length);
             const int32_t start = a0 < 0 ? 0 : a0;
+            // a0's colour: every change so far turned it, and the row goes on only while each
+            // mode's changes lay inside it (one register fewer in the loop than a colour of its own).
+            const int32_t colour = sink.count & 1;
             int32_t first = 0;
             int32_t second = 0;
             // Both runs of short codes in one look-up; the window still holds the 32 bits of the
