@@ -2,7 +2,6 @@
 // at a time when the strips are as wide as the bitmap, else in bands assembled from tiles.
 #include <cstring>
 
-#include "fax_row_render.h"
 #include "fax_strip_decoder.h"
 #include "checked_math.h"
 #include "kernel_guards.h"
@@ -60,8 +59,7 @@ int32_t deliverStrips(StripCursor* cursor, FaxStripDecoder* decoder, uint8_t* ro
         if (result != pxOk) return result;
         const int32_t rows = rowsPerStrip < height - rowsDone ? rowsPerStrip : height - rowsDone;
         for (int32_t i = 0; i < rows; ++i) {
-            pxfax::faxDecodeRow(decoder);
-            pxfax::faxRenderRow(decoder->reference, decoder->width, row);
+            pxfax::faxDecodeRow(decoder, row);
             const int32_t answer = rowCallback(bitmap, row, 1, userData);
             if (answer != 1) return answer;
         }
@@ -97,8 +95,7 @@ int32_t deliverTiles(StripCursor* cursor, FaxStripDecoder* decoder, uint8_t* row
             const size_t copyBytes = static_cast<size_t>(tileRowBytes < room ? tileRowBytes : room);
             uint8_t* target = band.get() + columnOffset;
             for (int32_t r = 0; r < rowsInBand; ++r) {
-                pxfax::faxDecodeRow(decoder);
-                pxfax::faxRenderRow(decoder->reference, tileWidth, row);
+                pxfax::faxDecodeRow(decoder, row);
                 std::memcpy(target + static_cast<size_t>(r) * static_cast<size_t>(bytesPerLine), row, copyBytes);
             }
         }

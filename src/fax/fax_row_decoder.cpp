@@ -11,8 +11,8 @@ struct FaxRules {
     static constexpr bool overlongEndsRow = false;
 };
 
-// The changes of a one-dimensional row, as many as the array holds (its pointer and size in the
-// sink, not reread through the row after every store).
+// The changes of a row, as many as the array holds (its pointer and size in the sink, not reread
+// through the row after every store).
 struct ChangesSink {
     int32_t* positions;
     int32_t capacity;
@@ -25,14 +25,27 @@ struct ChangesSink {
     bool hasRoom(int32_t more) const { return count + more <= capacity; }
 };
 
+// One-dimensional rows also draw each change at once, so that the row needs no second pass. (The
+// two-dimensional loop is drawn afterwards: it has no registers to spare for the painter.)
+struct PaintingSink : ChangesSink {
+    pxcommon::ChangePainter painter;
+    bool add(int32_t position) {
+        if (!ChangesSink::add(position)) return false;
+        painter.turn(position);
+        return true;
+    }
+};
+
 }  // namespace
 
-int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row) {
-    ChangesSink sink{row.positions, row.capacity, 0};
+int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row, pxcommon::ChangePainter& painter) {
+    // The painter in a local copy too, so that it stays in registers.
+    PaintingSink sink{{row.positions, row.capacity, 0}, painter};
     pxcommon::T4RowEnd end;
     const int32_t status = pxcommon::t4DecodeRunRow<FaxRules>(reader, reader.input, width, sink, &end);
     row.count = sink.count;
     row.reached = end.reached;
+    painter = sink.painter;
     return status;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "bit_runs.h"
 #include "fax_bit_reader.h"
 #include "fax_changes.h"
 #include "t4_row_decoder.h"
@@ -15,8 +16,9 @@ enum FaxRowStatus : int32_t {
     faxRowEol = pxcommon::t4RowEol,      // an EOL came before the row was complete (it has been taken)
 };
 
-// One-dimensional row (T.4 Modified Huffman runs, white first), by the shared row decoder.
-int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row);
+// One-dimensional row (T.4 Modified Huffman runs, white first), by the shared row decoder; its
+// changes are turned on painter as they come.
+int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row, pxcommon::ChangePainter& painter);
 
 // Two-dimensional row (pass, horizontal and vertical modes) against reference, whose changes are
 // closed by faxCloseChanges.
