@@ -66,7 +66,8 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
             status = faxRowError;
             break;
         }
-        const pxcommon::T4ModeEntry mode = pxcommon::t4ModeTable[pxcommon::t4Peek(in, pxcommon::t4ModeBits)];
+        // Fields read from the table itself: a copy of the entry went through the stack.
+        const pxcommon::T4ModeEntry& mode = pxcommon::t4ModeTable[pxcommon::t4Peek(in, pxcommon::t4ModeBits)];
         if (mode.kind == pxcommon::t4ModeVertical) {
             pxcommon::t4Consume(in, mode.length);
             int32_t a1 = ref[b1Index] + mode.offset;
@@ -93,7 +94,7 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
             int32_t second = 0;
             // Both runs of short codes in one look-up; the window still holds the 32 bits of the
             // refill before the mode code, or the data has ended and zeros follow either way.
-            const pxcommon::T4RunPair pair = pxcommon::t4RunPairs[colour][pxcommon::t4Peek(in, pxcommon::t4PairBits)];
+            const pxcommon::T4RunPair& pair = pxcommon::t4RunPairs[colour][pxcommon::t4Peek(in, pxcommon::t4PairBits)];
             if (pair.length != 0) {
                 pxcommon::t4Consume(in, pair.length);
                 first = pair.first;
