@@ -32,21 +32,19 @@ inline int32_t t4DecodeRun(T4BitReader& reader, Source& source, const Table& tab
     int32_t total = 0;
     for (;;) {
         t4Refill(reader, source);
-        // Fields read from the table itself (a pointer, not a copy of the entry, which went through
-        // the stack).
-        const T4RunEntry* entry = &table.entries[t4Peek(reader, Table::firstBits)];
-        if (entry->kind == t4CodeLink) {
+        T4RunEntry entry = table.entries[t4Peek(reader, Table::firstBits)];
+        if (entry.kind == t4CodeLink) {
             const uint32_t low = t4Peek(reader, Table::longestCode) & ((1u << Table::secondBits) - 1);
-            entry = &table.entries[entry->value + low];
+            entry = table.entries[entry.value + low];
         }
-        if (entry->kind == t4CodeTerminating) {
-            t4Consume(reader, entry->length);
-            *run = total + entry->value;
+        if (entry.kind == t4CodeTerminating) {
+            t4Consume(reader, entry.length);
+            *run = total + entry.value;
             return t4RowDone;
         }
-        if (entry->kind == t4CodeMakeUp) {
-            t4Consume(reader, entry->length);
-            total += entry->value;
+        if (entry.kind == t4CodeMakeUp) {
+            t4Consume(reader, entry.length);
+            total += entry.value;
             if (Rules::overlongEndsRow) {
                 // Only ever compared with the room left in the row, so it is held just past it.
                 if (total > limit + 1) total = limit + 1;
@@ -58,8 +56,8 @@ inline int32_t t4DecodeRun(T4BitReader& reader, Source& source, const Table& tab
             continue;
         }
         *run = total;
-        if (Rules::eolEndsRow && entry->kind == t4CodeEol) {
-            t4Consume(reader, entry->length);
+        if (Rules::eolEndsRow && entry.kind == t4CodeEol) {
+            t4Consume(reader, entry.length);
             return t4RowEol;
         }
         return t4RowError;
@@ -93,7 +91,7 @@ inline int32_t t4DecodeRunRow(T4BitReader& reader, Source& source, int32_t width
             // A white and a black run in one look-up, where the white run ends inside the row (so
             // that the black code belongs to it) and the sink has room for both changes.
             t4Refill(in, source);
-            const T4RunPair& pair = t4RunPairs[0][t4Peek(in, t4PairBits)];
+            const T4RunPair pair = t4RunPairs[0][t4Peek(in, t4PairBits)];
             if (pair.length != 0 && pair.first < width - position && sink.hasRoom(2)) {
                 t4Consume(in, pair.length);
                 position += pair.first;
