@@ -69,6 +69,11 @@ int32_t bandRowsShown(const BandHandover& handover, int32_t band) {
     return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(left, handover.bandRows)));
 }
 
+int32_t slotRowCount(const BandHandover& handover, SlotRows rows, int32_t band) {
+    if (handover.stripLayout) return rows == SlotRows::wholeBand ? handover.bandRows : bandRowsShown(handover, band);
+    return rows == SlotRows::bufferRows ? handover.bufferRows : bandRowsShown(handover, band);
+}
+
 int32_t handOverBand(BandHandover* handover, int32_t band) {
     if (handover->stripLayout) return pxOk;
     return handover->rowCallback(handover->bitmap, handover->bandBuffer.get(), bandRowsShown(*handover, band),

@@ -11,6 +11,11 @@ namespace {
 
 using testsupport::Bytes;
 
+// Refills straight from the file, as a page of one strip reads on from where it stands.
+int32_t refillFromFile(void* handle, uint8_t* buffer, int32_t capacity) {
+    return krnRead(*static_cast<int32_t*>(handle), buffer, capacity);
+}
+
 // Decodes rows of rowBytes each from a file holding coded.
 std::vector<Bytes> unpackRows(const Bytes& coded, int32_t rowBytes, int32_t rowCount, std::vector<int32_t>* consumed) {
     const std::string path = testsupport::writeTempFile("packbits_rows.bin", coded);
@@ -19,10 +24,13 @@ std::vector<Bytes> unpackRows(const Bytes& coded, int32_t rowBytes, int32_t rowC
     pxcommon::KrnBlock buffer(pxtif::packBufferSize);
     pxtif::PackBitsInput input;
     input.buffer = buffer.get();
+    int32_t handle = file.handle();
+    input.refill = refillFromFile;
+    input.source = &handle;
     std::vector<Bytes> rows;
     for (int32_t r = 0; r < rowCount; ++r) {
         Bytes row(size_t(rowBytes + pxtif::packBitsOvershoot), 0xEE);
-        consumed->push_back(pxtif::unpackBitsRow(row.data(), file.handle(), rowBytes, &input));
+        consumed->push_back(pxtif::unpackBitsRow(row.data(), rowBytes, &input));
         row.resize(size_t(rowBytes));
         rows.push_back(row);
     }
@@ -113,10 +121,13 @@ TEST(UnpackBitsRowRuns, EveryRunLengthFillsExactlyItsBytes) {
     pxcommon::KrnBlock buffer(pxtif::packBufferSize);
     pxtif::PackBitsInput input;
     input.buffer = buffer.get();
+    int32_t handle = file.handle();
+    input.refill = refillFromFile;
+    input.source = &handle;
     for (const RowCase& c : cases) {
         const int32_t rowBytes = c.lead + c.length;
         Bytes row(size_t(rowBytes + pxtif::packBitsOvershoot), 0xEE);
-        const int32_t consumed = pxtif::unpackBitsRow(row.data(), file.handle(), rowBytes, &input);
+        const int32_t consumed = pxtif::unpackBitsRow(row.data(), rowBytes, &input);
         const int32_t codeBytes = (c.lead > 0 ? 2 : 0) + (c.literal ? c.length + 1 : 2);
         ASSERT_EQ(consumed, codeBytes) << c.lead << " " << c.length << " " << c.literal;
         for (int32_t i = 0; i < int32_t(row.size()); ++i) {
