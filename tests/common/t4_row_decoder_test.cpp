@@ -9,27 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "t4_run_lookup.h"
+#include "support/code_bits.h"
 
 namespace {
 
 using pxcommon::T4BitReader;
 
-// Writes codes most significant bit first.
-struct BitWriter {
-    std::vector<uint8_t> bytes;
-    int32_t bits = 0;
-    void put(uint32_t code, int32_t length) {
-        for (int32_t i = length - 1; i >= 0; --i) {
-            if (bits % 8 == 0) bytes.push_back(0);
-            if (code >> i & 1) bytes.back() |= uint8_t(0x80 >> (bits % 8));
-            ++bits;
-        }
-    }
-    void runs(const std::vector<int32_t>& lengths) {
-        for (size_t i = 0; i < lengths.size(); ++i) pxcommon::putT4Run(*this, i % 2 == 1, lengths[i]);
-    }
-};
+using BitWriter = testsupport::CodeBitWriter;
 
 // Hands out the bytes a load of at most `chunk` at a time and counts the loads and when they came.
 template <int32_t LoadBelow>
