@@ -13,7 +13,8 @@ namespace pxcommon {
 // 64-bit word at a time: a change only flips a bit of the word at hand, and each word is finished
 // with a prefix XOR that turns those flips into runs. Every byte of the row is written, so the row
 // needs no clearing first, and a dense row costs a few instructions a change without a branch on
-// run lengths (drawing run by run with byte masks was slower on dithered pages).
+// run lengths; the Modified Huffman decoder draws its rows this way as it decodes, with no array of
+// changes at all.
 class ChangePainter {
 public:
     // row: (width + 7) / 8 bytes.
