@@ -1,8 +1,8 @@
 // Decoding tables derived from the T.4 code tables at compile time, shared by the Modified Huffman
 // decoder and the fax library's rows. A run code is found with one look-up of the window's first
-// bits, and for the few long codes a second look-up of the bits after them (small tables stay in the
-// first-level cache on dense pages, where a 13-bit table would not); the two-dimensional mode codes
-// are found with one look-up of seven bits.
+// bits, and for the few long codes a second look-up of the bits after them (tables of a few
+// kilobytes, which dense pages keep in the first-level cache); the two-dimensional mode codes are
+// found with one look-up of seven bits.
 #pragma once
 
 #include <array>
