@@ -1,5 +1,6 @@
-// Modified Huffman run codes indexed for coding and decoding, derived at compile time from the T.4
-// run code tables (t4_codes.h), and the one way a run is written as codes.
+// Modified Huffman run codes indexed for coding, derived at compile time from the T.4 run code
+// tables (t4_codes.h), and the one way a run is written as codes. (Decoding looks codes up in
+// t4_decode_tables.h.)
 //
 // A code index i names one code of a colour: 0-63 the terminating codes of runs 0-63, 64-90 the
 // make-up codes of runs 64-1728, 91-103 the extended make-up codes of runs 1792-2560 (the same for
@@ -15,9 +16,6 @@
 namespace pxcommon {
 
 constexpr int32_t mhCodeCount = 104;
-constexpr int32_t mhWindowBits = 13;  // wide enough for the longest run code
-constexpr int32_t mhLookupSize = 1 << mhWindowBits;
-constexpr uint8_t mhNoCode = 255;
 
 constexpr const T4RunCode& mhCode(bool black, int32_t index) {
     if (index < 64) return t4TerminatingCode(black, index);
@@ -27,23 +25,15 @@ constexpr const T4RunCode& mhCode(bool black, int32_t index) {
 struct MhCodeTables {
     std::array<uint16_t, mhCodeCount> bits[2];    // white, black: the code words, right-aligned
     std::array<uint8_t, mhCodeCount> lengths[2];  // their lengths in bits
-    // For every 13-bit input pattern (oldest bit highest) the index of the code it begins with,
-    // mhNoCode where none fits.
-    std::array<uint8_t, mhLookupSize> lookup[2];
 };
 
 constexpr MhCodeTables makeMhCodeTables() {
     MhCodeTables tables{};
     for (int32_t colour = 0; colour < 2; ++colour) {
-        tables.lookup[colour].fill(mhNoCode);
         for (int32_t i = 0; i < mhCodeCount; ++i) {
             const T4RunCode& code = mhCode(colour == 1, i);
             tables.bits[colour][static_cast<size_t>(i)] = code.bits;
             tables.lengths[colour][static_cast<size_t>(i)] = code.length;
-            const int32_t spread = 1 << (mhWindowBits - code.length);
-            const int32_t first = code.bits * spread;
-            // The codes are prefix-free, so no entry is claimed twice.
-            for (int32_t p = first; p < first + spread; ++p) tables.lookup[colour][static_cast<size_t>(p)] = static_cast<uint8_t>(i);
         }
     }
     return tables;

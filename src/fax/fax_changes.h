@@ -35,15 +35,17 @@ inline void faxSeekB1(const FaxChanges& reference, int32_t& b1Index, int32_t a0,
 }
 
 // After a vertical mode put a1 at b1 + offset, a0 = a1 and the colour changed: the next b1 is the
-// change after the old b1, or the one before it when a1 fell left of that.
-inline void faxStepB1AfterVertical(const FaxChanges& reference, int32_t& b1Index, int32_t offset, int32_t a1,
-                                   int32_t width) {
-    if (offset < 0 && b1Index > 0 && reference.positions[b1Index - 1] > a1) {
-        --b1Index;
-    } else {
-        ++b1Index;
-    }
-    faxSeekB1(reference, b1Index, a1, width);
+// change after the old b1, or the one before it when a1 fell left of that. As the line's changes
+// never decrease, both are found by stepping from the one before the old b1, the first step without
+// a branch (on dense pages the number of steps is what the predictor misses). b1Index is at most
+// the line's count + 1 here, as every seek leaves it.
+inline void faxStepB1AfterVertical(const FaxChanges& reference, int32_t& b1Index, int32_t a1, int32_t width) {
+    const int32_t* ref = reference.positions;
+    const int32_t passed = a1 < width ? a1 : width - 1;  // changes at or left of this are passed
+    int32_t index = b1Index > 0 ? b1Index - 1 : 1;
+    index += ref[index] <= passed ? 2 : 0;
+    while (ref[index] <= passed) index += 2;
+    b1Index = index;
 }
 
 // After a pass mode a0 moved to b2: b1 moves two changes on.

@@ -27,7 +27,7 @@ bool faxTakeEol(FaxBitReader& reader) {
     int32_t zeros = 0;
     const int32_t leading = zerosBeforeNextOne(reader, &zeros);
     if (leading < 0 || zeros + leading < eolZeros) return false;
-    faxConsume(reader, leading + 1);
+    pxcommon::t4ConsumeUpTo64(reader, leading + 1);
     return true;
 }
 
@@ -36,7 +36,7 @@ bool faxFindEol(FaxBitReader& reader) {
         int32_t zeros = 0;
         const int32_t leading = zerosBeforeNextOne(reader, &zeros);
         if (leading < 0) return false;
-        faxConsume(reader, leading + 1);
+        pxcommon::t4ConsumeUpTo64(reader, leading + 1);
         if (zeros + leading >= eolZeros) return true;
     }
 }

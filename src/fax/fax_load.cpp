@@ -2,7 +2,6 @@
 // at a time when the strips are as wide as the bitmap, else in bands assembled from tiles.
 #include <cstring>
 
-#include "fax_row_render.h"
 #include "fax_strip_decoder.h"
 #include "checked_math.h"
 #include "kernel_guards.h"
@@ -63,8 +62,7 @@ int32_t deliverStrips(StripCursor* cursor, FaxStripDecoder* decoder, uint8_t* ro
         if (result != pxOk) return result;
         const int32_t rows = rowsPerStrip < height - rowsDone ? rowsPerStrip : height - rowsDone;
         for (int32_t i = 0; i < rows; ++i) {
-            pxfax::faxDecodeRow(decoder);
-            pxfax::faxRenderRow(decoder->reference, decoder->width, row);
+            pxfax::faxDecodeRow(decoder, row);
             const int32_t answer = rowCallback(bitmap, row, 1, userData);
             if (answer != 1) return answer;
         }
@@ -100,8 +98,7 @@ int32_t deliverTiles(StripCursor* cursor, FaxStripDecoder* decoder, uint8_t* row
             const size_t copyBytes = static_cast<size_t>(tileRowBytes < room ? tileRowBytes : room);
             uint8_t* target = band.get() + columnOffset;
             for (int32_t r = 0; r < rowsInBand; ++r) {
-                pxfax::faxDecodeRow(decoder);
-                pxfax::faxRenderRow(decoder->reference, tileWidth, row);
+                pxfax::faxDecodeRow(decoder, row);
                 std::memcpy(target + static_cast<size_t>(r) * static_cast<size_t>(bytesPerLine), row, copyBytes);
             }
         }
@@ -139,8 +136,8 @@ int32_t PXTIF_CALL faxLoad(LoadBlock* /*request*/, int32_t fileHandle, const Fax
     if (!changesA || !changesB || !row || !input) return pxNoMemory;
 
     FaxStripDecoder decoder{};
-    decoder.reader.buffer = input.get();
-    decoder.reader.capacity = inputBytes;
+    decoder.reader.input.buffer = input.get();
+    decoder.reader.input.capacity = inputBytes;
     decoder.reader.reversed = (page->faxOptions & faxReversedBits) != 0;
     decoder.reference = {changesA.get<int32_t>(), 0, changeCapacity, 0};
     decoder.current = {changesB.get<int32_t>(), 0, changeCapacity, 0};

@@ -3,19 +3,22 @@
 
 #include <cstdint>
 
+#include "bit_runs.h"
 #include "fax_bit_reader.h"
 #include "fax_changes.h"
+#include "t4_row_decoder.h"
 
 namespace pxfax {
 
 enum FaxRowStatus : int32_t {
-    faxRowError = 0,  // a code that fits nowhere, or a run or position past the row
-    faxRowDone = 1,   // the row is complete
-    faxRowEol = 2,    // an EOL came before the row was complete (it has been taken)
+    faxRowError = pxcommon::t4RowError,  // a code that fits nowhere, or a run or position past the row
+    faxRowDone = pxcommon::t4RowDone,    // the row is complete
+    faxRowEol = pxcommon::t4RowEol,      // an EOL came before the row was complete (it has been taken)
 };
 
-// One-dimensional row (T.4 Modified Huffman runs, white first).
-int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row);
+// One-dimensional row (T.4 Modified Huffman runs, white first), by the shared row decoder; its
+// changes are turned on painter as they come.
+int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row, pxcommon::ChangePainter& painter);
 
 // Two-dimensional row (pass, horizontal and vertical modes) against reference, whose changes are
 // closed by faxCloseChanges.

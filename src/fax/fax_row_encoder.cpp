@@ -56,7 +56,7 @@ void faxEncodeTwoDRow(FaxBitWriter& writer, const FaxChanges& row, const FaxChan
             a0 = a1;
             colour ^= 1;
             ++a1Index;
-            faxStepB1AfterVertical(reference, b1Index, a1 - b1, a1, width);
+            faxStepB1AfterVertical(reference, b1Index, a1, width);
         } else {
             const int32_t a2 = coding[a1Index + 1];
             putMode(writer, pxcommon::T4Mode::horizontal);

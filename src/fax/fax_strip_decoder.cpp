@@ -1,6 +1,7 @@
 #include "fax_strip_decoder.h"
 
 #include "fax_eol.h"
+#include "fax_row_render.h"
 #include "pxtif/fax.h"
 
 namespace pxfax {
@@ -13,10 +14,13 @@ void resetReference(FaxStripDecoder* decoder) {
 
 // Makes [from, width) the host's white: a coded white run, or a coded black run on pages whose
 // photometric interpretation shows black for the coded white.
-void whitenFrom(FaxChanges& row, int32_t from, bool blankIsBlack, int32_t width) {
-    if (from >= width) return;
+// True when it added a change.
+bool whitenFrom(FaxChanges& row, int32_t from, bool blankIsBlack, int32_t width) {
+    if (from >= width) return false;
     const bool endsBlack = (row.count & 1) != 0;
-    if (endsBlack != blankIsBlack) row.positions[row.count++] = from;  // capacity keeps room for one
+    if (endsBlack == blankIsBlack) return false;
+    row.positions[row.count++] = from;  // capacity keeps room for one
+    return true;
 }
 
 // Group 3: reads what comes before a row's codes. Returns false when the data ends before the row.
@@ -36,13 +40,13 @@ bool takeRowStart(FaxStripDecoder* decoder, bool* twoDimensional) {
     for (;;) {
         if (decoder->faxMode == faxModeGroup3TwoD) {
             faxRefill(reader);
-            *twoDimensional = faxPeek(reader, 1) == 0;
-            faxConsume(reader, 1);
+            *twoDimensional = pxcommon::t4Peek(reader, 1) == 0;
+            pxcommon::t4Consume(reader, 1);
         }
         if (!faxTakeEol(reader)) break;
         if (!decoder->firstRow) return false;
     }
-    return !faxOverrun(reader);
+    return !pxcommon::t4Overrun(reader);
 }
 
 }  // namespace
@@ -61,9 +65,11 @@ void faxBeginEmptyStrip(FaxStripDecoder* decoder) {
     decoder->ended = true;
 }
 
-void faxDecodeRow(FaxStripDecoder* decoder) {
+void faxDecodeRow(FaxStripDecoder* decoder, uint8_t* pixels) {
     FaxChanges& row = decoder->current;
     const int32_t width = decoder->width;
+    pxcommon::ChangePainter painter(pixels, width);
+    bool painted = false;  // the row decoder drew the row as it went (one-dimensional rows)
     row.count = 0;
     row.reached = 0;
     int32_t status = faxRowError;
@@ -72,14 +78,18 @@ void faxDecodeRow(FaxStripDecoder* decoder) {
         if (decoder->faxMode == faxModeGroup4) {
             status = faxDecodeTwoDRow(reader, width, decoder->reference, row);
             // Group 4 has no EOLs to find the way back: an error (or the end-of-block code) ends the data.
-            if (status != faxRowDone || faxOverrun(reader)) decoder->ended = true;
+            if (status != faxRowDone || pxcommon::t4Overrun(reader)) decoder->ended = true;
         } else {
             bool twoDimensional = false;
             if (!takeRowStart(decoder, &twoDimensional)) {
                 decoder->ended = true;
             } else {
-                status = twoDimensional ? faxDecodeTwoDRow(reader, width, decoder->reference, row)
-                                        : faxDecodeOneDRow(reader, width, row);
+                if (twoDimensional) {
+                    status = faxDecodeTwoDRow(reader, width, decoder->reference, row);
+                } else {
+                    status = faxDecodeOneDRow(reader, width, row, painter);
+                    painted = true;
+                }
                 if (status == faxRowEol) {
                     decoder->eolTaken = true;
                 } else if (status == faxRowError) {
@@ -89,13 +99,20 @@ void faxDecodeRow(FaxStripDecoder* decoder) {
                         decoder->ended = true;
                     }
                 }
-                if (faxOverrun(reader)) decoder->ended = true;
+                if (pxcommon::t4Overrun(reader)) decoder->ended = true;
             }
         }
         decoder->firstRow = false;
     }
-    if (status != faxRowDone) whitenFrom(row, row.reached, decoder->blankIsBlack, width);
+    if (status != faxRowDone && whitenFrom(row, row.reached, decoder->blankIsBlack, width) && painted) {
+        painter.turn(row.positions[row.count - 1]);
+    }
     faxCloseChanges(row, width);
+    if (painted) {
+        painter.finish();
+    } else {
+        faxRenderRow(row, width, pixels);
+    }
     FaxChanges done = row;
     decoder->current = decoder->reference;
     decoder->reference = done;

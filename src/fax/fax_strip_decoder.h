@@ -28,9 +28,10 @@ void faxBeginStrip(FaxStripDecoder* decoder, int32_t fileHandle, int32_t byteCou
 // Starts a strip that has no data: all its rows come out blank.
 void faxBeginEmptyStrip(FaxStripDecoder* decoder);
 
-// Decodes the next row; afterwards decoder->reference holds its changes (closed with sentinels), as
-// the reference of the row after. Rows past the end of the data, and the undecoded rest of a
-// damaged row, are the host's white.
-void faxDecodeRow(FaxStripDecoder* decoder);
+// Decodes the next row and draws it into pixels ((width + 7) / 8 bytes: coded black runs are 1 bits,
+// the first pixel in the most significant bit of the first byte, bits past the width 0); afterwards
+// decoder->reference holds its changes (closed with sentinels), as the reference of the row after.
+// Rows past the end of the data, and the undecoded rest of a damaged row, are the host's white.
+void faxDecodeRow(FaxStripDecoder* decoder, uint8_t* pixels);
 
 }  // namespace pxfax

@@ -3,54 +3,63 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bit_reversal.h"
 #include "bit_runs.h"
 #include "frame/stream_context.h"
-#include "t4_run_lookup.h"
+#include "t4_row_decoder.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
 
 namespace {
 
-// The input side of one call, in locals while rows are decoded.
-struct BitInput {
-    const uint8_t* input;
-    int32_t bytesLeft;
-    uint32_t window;
-    int32_t windowBits;
-    bool ended;
-    bool streaming;
-    bool reversed;
-    ThreadStreamContext* context;
+// Modified Huffman rows: no EOLs, and a run past the right edge ends the row undrawn.
+struct MhRules {
+    static constexpr bool eolEndsRow = false;
+    static constexpr bool overlongEndsRow = true;
 };
 
-// Tops the window up to at least 13 bits. In streaming mode an empty buffer is loaded again from
-// the file; once the input has ended (or outside streaming mode, once the bytes run out) zero bits
-// follow, which match no code.
-inline void fillWindow(BitInput* in) {
-    while (in->windowBits < pxcommon::mhWindowBits) {
-        if (in->bytesLeft <= 0 && in->streaming && !in->ended) {
-            const int32_t got = krnRead(in->context->fileHandle, in->context->buffer, in->context->bufferSize);
+// Where the bytes come from: the stream context's buffer, and in streaming mode further loads of it
+// from the file. A load is only made when the next code needs it, so the file is read exactly as
+// far as the rows use it.
+struct MhInput {
+    static constexpr int32_t loadBelow = pxcommon::t4LongestRunCode;
+    ThreadStreamContext* context;
+    bool streaming;
+    bool ended;  // the input ran out: zero bits follow
+
+    bool load(pxcommon::T4BitReader& reader) {
+        if (streaming && !ended) {
+            const int32_t got = krnRead(context->fileHandle, context->buffer, context->bufferSize);
             if (got > 0) {
-                in->input = in->context->buffer;
-                in->bytesLeft = got;
-            } else {
-                in->ended = true;
+                reader.next = context->buffer;
+                reader.end = context->buffer + got;
+                return true;
             }
         }
-        uint32_t next = 0;
-        if (in->bytesLeft > 0) {
-            next = *in->input++;
-            if (in->reversed) next = pxcommon::reversedBytes[next];
-            --in->bytesLeft;
-        } else {
-            in->ended = true;
-        }
-        in->window = in->window << 8 | next;
-        in->windowBits += 8;
+        ended = true;
+        return false;
     }
-}
+};
+
+// Draws a row's changes straight away, so that a row of any width needs no array of them.
+struct MhRowSink {
+    pxcommon::ChangePainter painter;
+    int32_t last = 0;    // the last change
+    bool black = false;  // the colour after it
+
+    bool add(int32_t position) {
+        painter.turn(position);
+        last = position;
+        black = !black;
+        return true;
+    }
+    static bool hasRoom(int32_t) { return true; }
+    // A failed row leaves an unfinished black run undrawn: its start turns back.
+    void finish(bool complete) {
+        if (!complete && black) painter.turn(last);
+        painter.finish();
+    }
+};
 
 }  // namespace
 
@@ -58,64 +67,45 @@ int32_t decodeMhRows(MhDecodeState* state, int32_t rowCount) {
     state->rowsDone = 0;
     ThreadStreamContext* context = currentStreamContext();
     if (context == nullptr) return 0;
-    BitInput in{state->input, context->bytesLeft, state->window, state->windowBits, state->inputEnded,
-                context->stripMode == 1, state->reversedBits, context};
-    const int64_t width = state->width;
-    // A run longer than any row is only ever compared with the width, so it is held there.
-    const int64_t runCap = width + 1;
+    pxcommon::T4BitReader reader;
+    reader.window = state->window;
+    reader.bits = state->windowBits;
+    reader.next = state->input;
+    reader.end = state->input + (context->bytesLeft > 0 ? context->bytesLeft : 0);
+    reader.reversed = state->reversedBits;
+    MhInput input{context, context->stripMode == 1, state->inputEnded};
+    const int32_t width = state->width;
     int32_t result = 1;
     uint8_t* row = state->rows;
+    // A page set up deeper than one bit a pixel has rows longer than the pixels drawn: the rest is 0.
+    const int32_t drawnBytes = (width + 7) / 8;
+    const size_t restBytes = state->rowBytes > drawnBytes ? static_cast<size_t>(state->rowBytes - drawnBytes) : 0;
     for (int32_t done = 0; done < rowCount; ++done, row += state->rowBytes) {
-        std::memset(row, 0, static_cast<size_t>(state->rowBytes));
-        int64_t position = 0;
-        int64_t runLength = 0;
-        bool black = false;
-        bool pending = false;
-        bool failed = false;
-        while (position < width || pending) {
-            fillWindow(&in);
-            const uint32_t pattern = in.window >> (in.windowBits - pxcommon::mhWindowBits) & (pxcommon::mhLookupSize - 1);
-            const uint8_t index = pxcommon::mhCodeTables.lookup[black][pattern];
-            if (index == pxcommon::mhNoCode) {
-                failed = true;
-                break;
-            }
-            in.windowBits -= pxcommon::mhCodeTables.lengths[black][index];
-            if (index >= 64) {
-                runLength += (index - 63) * 64;
-                if (runLength > runCap) runLength = runCap;
-                pending = true;
-                continue;
-            }
-            runLength += index;
-            if (position + runLength > width) break;  // the run would overrun the row
-            if (black) {
-                pxcommon::setBitRun(row, static_cast<int32_t>(position), static_cast<int32_t>(position + runLength));
-            }
-            position += runLength;
-            runLength = 0;
-            black = !black;
-            pending = false;
-        }
-        // The next row starts on the byte boundary behind this row's last code; after an unmatched
-        // pattern at least one byte further, so that the decoding moves on.
-        int32_t drop = in.windowBits % 8;
+        if (restBytes != 0) std::memset(row + drawnBytes, 0, restBytes);
+        MhRowSink sink{pxcommon::ChangePainter(row, width)};
+        pxcommon::T4RowEnd end;
+        const bool failed = pxcommon::t4DecodeRunRow<MhRules>(reader, input, width, sink, &end) != pxcommon::t4RowDone;
+        sink.finish(!failed);
+        // The next row starts on the byte boundary behind this row's last code (whole bytes go into
+        // the window, so the bits left in it tell the boundary); after an unmatched pattern at least
+        // one byte further, so that the decoding moves on.
+        int32_t drop = reader.bits & 7;
         if (failed && drop == 0) drop = 8;
-        in.windowBits -= drop;
-        context->runLength = static_cast<int32_t>(runLength < INT32_MAX ? runLength : INT32_MAX);
-        context->outBitOffset = static_cast<int32_t>(position % 8);
-        context->outBytePointer = row + position / 8;
+        pxcommon::t4Consume(reader, drop);
+        context->runLength = end.pending;
+        context->outBitOffset = end.reached % 8;
+        context->outBytePointer = row + end.reached / 8;
         if (failed) {
             result = 0;
             break;
         }
         state->rowsDone = done + 1;
     }
-    state->input = in.input;
-    state->window = in.window;
-    state->windowBits = in.windowBits;
-    state->inputEnded = in.ended;
-    context->bytesLeft = in.bytesLeft;
+    state->input = reader.next;
+    state->window = reader.window;
+    state->windowBits = reader.bits;
+    state->inputEnded = input.ended;
+    context->bytesLeft = static_cast<int32_t>(reader.end - reader.next);
     return result;
 }
 

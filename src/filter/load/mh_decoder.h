@@ -7,8 +7,8 @@
 // on, and in streaming mode (stripMode 1) further loads of bufferSize bytes from fileHandle into
 // buffer whenever those run out. Outside streaming mode nothing is read past bytesLeft. The bits
 // the decoder has taken from the input but not yet used (its look-ahead) stay in the state, so a
-// code may straddle two loads of the buffer. Codes are found through the compile-time lookups of
-// t4_run_lookup.h.
+// code may straddle two loads of the buffer. Rows are decoded by the T.4 row decoder that the fax
+// library shares (t4_row_decoder.h).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,8 @@ struct MhDecodeState {
     const uint8_t* input = nullptr;    // next input byte
     int32_t rowBytes = 0;              // (width + 7) / 8
     int32_t width = 0;                 // pixels per row
-    uint32_t window = 0;               // look-ahead: the low windowBits bits, oldest highest
-    int32_t windowBits = 0;
+    uint64_t window = 0;               // look-ahead: the high windowBits bits, oldest highest
+    int32_t windowBits = 0;            // negative once zero bits past the input's end were used
     bool inputEnded = false;           // the input ran out; the decoder is reading zero bits
     bool reversedBits = false;         // FillOrder 2: each input byte's first bit is its lowest
     int32_t rowsDone = 0;              // rows the last decodeMhRows call completed

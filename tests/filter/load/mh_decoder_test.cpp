@@ -6,8 +6,8 @@
 
 #include "frame/stream_context.h"
 #include "load/mh_reader.h"
-#include "t4_run_lookup.h"
 #include "pxtif/testing/kernel_testing.h"
+#include "support/code_bits.h"
 #include "support/tiff_builder.h"
 
 using namespace pxtif;
@@ -15,30 +15,8 @@ using namespace pxtif;
 namespace {
 
 using pxtif::MhDecodeState;
-using pxcommon::mhCodeTables;
 
-// Writes bits most significant first.
-struct BitWriter {
-    std::vector<uint8_t> bytes;
-    int32_t bits = 0;
-    void put(uint32_t code, int32_t length) {
-        for (int32_t i = length - 1; i >= 0; --i) {
-            if (bits % 8 == 0) bytes.push_back(0);
-            if (code >> i & 1) bytes.back() |= uint8_t(0x80 >> (bits % 8));
-            ++bits;
-        }
-    }
-    void code(bool black, int32_t index) {
-        put(mhCodeTables.bits[black][size_t(index)], mhCodeTables.lengths[black][size_t(index)]);
-    }
-    // A run: make-up codes (largest first) and its terminating code.
-    void run(bool black, int32_t length) {
-        while (length >= 2560) { code(black, 103); length -= 2560; }
-        if (length >= 64) { code(black, 63 + length / 64); length %= 64; }
-        code(black, length);
-    }
-    void align() { bits = (bits + 7) / 8 * 8; }
-};
+using BitWriter = testsupport::CodeBitWriter;
 
 class MhDecode : public testing::Test {
 protected:
