@@ -25,6 +25,7 @@ struct StoredPage {
     TiffDirectory directory{};
     int32_t rowBytes = 0;
     int32_t maxStripBytes = 0;
+    bool reduce12 = false;
 
     // The directory's tables point into this record's vectors.
     TiffDirectory* bound() {
@@ -45,6 +46,7 @@ struct Geometry {
     uint32_t photometric = 1;
     uint32_t planarConfig = 1;
     int32_t samplesPerPixel = 1;
+    bool reduce12 = false;     // a 12-bit page: rowBytes has two bytes a pixel
 };
 
 // Writes each chunk, coded by our encoder, behind a few bytes of something else.
@@ -75,6 +77,7 @@ inline StoredPage storeChunks(const Geometry& g, const std::vector<Bytes>& chunk
     d.fillOrder = 1;
     d.tileWidth = g.tileWidth > 0 ? g.tileWidth : g.width;
     page.rowBytes = g.rowBytes;
+    page.reduce12 = g.reduce12;
     return page;
 }
 
@@ -172,8 +175,17 @@ inline LoadResult loadStored(StoredPage& page, int32_t bitmapWidth = 0, int32_t 
     out.image.stopAtCall = stopAtCall;
     const int32_t handle = krnOpen(page.path.c_str(), krnOpenForReading, krnModeRead);
     EXPECT_GE(handle, 0);
-    out.result = lzwLoadPage(handle, &out.bitmap, loadtest::collectRows, page.bound(), page.rowBytes,
-                             page.maxStripBytes, reinterpret_cast<uintptr_t>(&out.image));
+    PageLoad record;
+    record.handle = handle;
+    record.bitmap = &out.bitmap;
+    record.rowCallback = loadtest::collectRows;
+    record.userData = reinterpret_cast<uintptr_t>(&out.image);
+    record.directory = page.bound();
+    record.rowBytes = page.rowBytes;
+    record.maxStripBytes = page.maxStripBytes;
+    record.reduce12 = page.reduce12;
+    completePageRecord(&record);
+    out.result = lzwLoadPage(record);
     krnClose(handle);
     return out;
 }

@@ -43,23 +43,12 @@ int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallbac
         handover->bandBuffer.reset(krnAlloc(size));
         if (!handover->bandBuffer) return pxNoMemory;
         // Line padding and columns no tile reaches are never written; the host sees zeros there.
-        std::memset(handover->bandBuffer.get(), 0, static_cast<size_t>(size));
+        // When the tile columns reach across the whole line, every byte the host is shown is
+        // written by a row before its band goes out, and zeroing a band of megabytes first would
+        // cost a pass over it for nothing.
+        const int64_t reached = static_cast<int64_t>(handover->tilesAcross) * handover->tileRowBytes;
+        if (reached < handover->bytesPerLine) std::memset(handover->bandBuffer.get(), 0, static_cast<size_t>(size));
     }
-    return pxOk;
-}
-
-int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowInBand, uint8_t* row) {
-    if (handover->stripLayout) {
-        if (handover->rowsDelivered >= handover->bitmap->height) return pxOk;
-        ++handover->rowsDelivered;
-        return handover->rowCallback(handover->bitmap, row, 1, handover->userData);
-    }
-    if (rowInBand < 0 || rowInBand >= handover->bufferRows || column < 0) return pxOk;
-    const int64_t columnOffset = static_cast<int64_t>(column) * handover->tileRowBytes;
-    if (columnOffset >= handover->bytesPerLine) return pxOk;
-    const int64_t bytes = std::min<int64_t>(handover->tileRowBytes, handover->bytesPerLine - columnOffset);
-    uint8_t* target = handover->bandBuffer.get() + static_cast<int64_t>(rowInBand) * handover->bytesPerLine + columnOffset;
-    std::memcpy(target, row, static_cast<size_t>(bytes));
     return pxOk;
 }
 
@@ -67,6 +56,11 @@ int32_t bandRowsShown(const BandHandover& handover, int32_t band) {
     const int64_t rowsBefore = static_cast<int64_t>(band) * handover.bandRows;
     const int64_t left = static_cast<int64_t>(handover.bitmap->height) - rowsBefore;
     return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(left, handover.bandRows)));
+}
+
+int32_t slotRowCount(const BandHandover& handover, SlotRows rows, int32_t band) {
+    if (handover.stripLayout) return rows == SlotRows::wholeBand ? handover.bandRows : bandRowsShown(handover, band);
+    return rows == SlotRows::bufferRows ? handover.bufferRows : bandRowsShown(handover, band);
 }
 
 int32_t handOverBand(BandHandover* handover, int32_t band) {

@@ -25,7 +25,9 @@
 // bandBuffer and releases it when it goes out of scope.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "kernel_guards.h"
 #include "tiff/tiff_directory.h"
@@ -58,7 +60,21 @@ int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallbac
 // Gives one decoded row, row rowInBand of tile column column: stripLayout passes it to rowCallback
 // while the bitmap still wants rows; tileLayout copies at most tileRowBytes bytes of it into the band
 // (nothing of what lies at or past bytesPerLine, nothing for band rows the bitmap does not have).
-int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowInBand, uint8_t* row);
+// Inline: the tile layout calls it for every tile row, and a call costs more than a short row's copy.
+inline int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowInBand, uint8_t* row) {
+    if (handover->stripLayout) {
+        if (handover->rowsDelivered >= handover->bitmap->height) return pxOk;
+        ++handover->rowsDelivered;
+        return handover->rowCallback(handover->bitmap, row, 1, handover->userData);
+    }
+    if (rowInBand < 0 || rowInBand >= handover->bufferRows || column < 0) return pxOk;
+    const int64_t columnOffset = static_cast<int64_t>(column) * handover->tileRowBytes;
+    if (columnOffset >= handover->bytesPerLine) return pxOk;
+    const int64_t bytes = std::min<int64_t>(handover->tileRowBytes, handover->bytesPerLine - columnOffset);
+    uint8_t* target = handover->bandBuffer.get() + static_cast<int64_t>(rowInBand) * handover->bytesPerLine + columnOffset;
+    std::memcpy(target, row, static_cast<size_t>(bytes));
+    return pxOk;
+}
 
 // Ends band band: tileLayout gives the assembled band to rowCallback; stripLayout does nothing.
 int32_t handOverBand(BandHandover* handover, int32_t band);
@@ -66,25 +82,72 @@ int32_t handOverBand(BandHandover* handover, int32_t band);
 // Rows of band band that the bitmap shows (0 when the band lies past its height).
 int32_t bandRowsShown(const BandHandover& handover, int32_t band);
 
-// The loops above for a reader that decodes one row per slot: produceRow(band, column, rowInBand)
-// decodes the slot's row and returns it. In the tileLayout the rows of a tile below the bitmap's
-// last row are not decoded (a tile length can be far larger than the page); skipRestOfTile() is
-// called instead, so that a reader that takes the tiles as one stream starts the next tile where
-// it begins. 1, or the first result other than 1.
-template <typename ProduceRow, typename SkipRestOfTile>
-int32_t handOverEveryRow(BandHandover* handover, ProduceRow&& produceRow, SkipRestOfTile&& skipRestOfTile) {
+// Which rows of a slot (one strip's band, or one tile) a reader decodes.
+enum class SlotRows {
+    wholeBand,  // stripLayout: every row of the band (those past the bitmap's height are dropped);
+                // tileLayout: the rows the bitmap shows, the rest of the tile skipped
+    shownRows,  // only the rows the bitmap shows, in either layout
+    bufferRows, // stripLayout: the rows the bitmap shows; tileLayout: the rows bandBuffer holds
+};
+
+// Rows a producer decoded: count rows from first on, stride bytes apart; a result other than
+// pxOk ends the load with it.
+struct ProducedRows {
+    uint8_t* first = nullptr;
+    int32_t count = 0;
+    int32_t stride = 0;
+    int32_t result = pxOk;
+};
+
+// Rows of band band that a reader decodes in each slot.
+int32_t slotRowCount(const BandHandover& handover, SlotRows rows, int32_t band);
+
+// The one band hand-over loop: every reader is a row producer plugged into it, and the loops above
+// run here. A Producer has
+//     int32_t startSlot(int32_t band, int32_t column);   // before a slot's rows; pxOk to go on
+//     ProducedRows produce(int32_t band, int32_t column, int32_t rowInBand, int32_t rowsLeft);
+//                                                        // 1 to rowsLeft rows from rowInBand on
+//     void skipRestOfSlot();                             // a slot's rows past those decoded are
+//                                                        // not wanted (a tile below the bitmap)
+// 1, or the first result other than 1 (a host's stop included).
+template <typename Producer>
+int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer) {
     int32_t result = pxOk;
     for (int32_t band = 0; result == pxOk && band < handover->bandCount; ++band) {
-        const int32_t rows = handover->stripLayout ? handover->bandRows : bandRowsShown(*handover, band);
+        const int32_t rows = slotRowCount(*handover, which, band);
         for (int32_t column = 0; result == pxOk && column < handover->tilesAcross; ++column) {
-            for (int32_t r = 0; result == pxOk && r < rows; ++r) {
-                result = handOverRow(handover, column, r, produceRow(band, column, r));
+            result = producer.startSlot(band, column);
+            for (int32_t r = 0; result == pxOk && r < rows;) {
+                const ProducedRows produced = producer.produce(band, column, r, rows - r);
+                result = produced.result;
+                for (int32_t k = 0; result == pxOk && k < produced.count; ++k) {
+                    result = handOverRow(handover, column, r + k, produced.first + static_cast<int64_t>(k) * produced.stride);
+                }
+                r += produced.count > 0 ? produced.count : 1;
             }
-            if (result == pxOk && rows < handover->bandRows) skipRestOfTile();
+            if (result == pxOk && rows < handover->bandRows) producer.skipRestOfSlot();
         }
         if (result == pxOk) result = handOverBand(handover, band);
     }
     return result;
+}
+
+// handOverRows for a reader that decodes one row per slot: produceRow(band, column, rowInBand)
+// decodes the slot's row and returns it; skipRestOfTile() is skipRestOfSlot, so that a reader that
+// takes the tiles as one stream starts the next tile where it begins (a tile length can be far
+// larger than the page, so the rows of a tile below the bitmap's last row are not decoded).
+template <typename ProduceRow, typename SkipRestOfTile>
+int32_t handOverEveryRow(BandHandover* handover, ProduceRow&& produceRow, SkipRestOfTile&& skipRestOfTile) {
+    struct OneRowAtATime {
+        ProduceRow& produceRow;
+        SkipRestOfTile& skipRestOfTile;
+        int32_t startSlot(int32_t, int32_t) { return pxOk; }
+        ProducedRows produce(int32_t band, int32_t column, int32_t r, int32_t) {
+            return ProducedRows{produceRow(band, column, r), 1, 0, pxOk};
+        }
+        void skipRestOfSlot() { skipRestOfTile(); }
+    } producer{produceRow, skipRestOfTile};
+    return handOverRows(handover, SlotRows::wholeBand, producer);
 }
 
 }  // namespace pxtif

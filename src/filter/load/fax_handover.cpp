@@ -26,11 +26,11 @@ void fillFaxRecords(const TiffDirectory* directory, const HostBitmap* bitmap, bo
     *strips = FaxStripInfo{directory->tileWidth, rowsPerStrip, directory->stripOffsets, directory->stripByteCounts};
 }
 
-int32_t loadFaxPage(LoadBlock* request, int32_t fileHandle, const TiffDirectory* directory, bool stripLayout) {
-    FaxPageInfo page{};
+int32_t loadFaxPage(LoadBlock* request, const PageLoad& page) {
+    FaxPageInfo faxPage{};
     FaxStripInfo strips{};
-    fillFaxRecords(directory, request->bitmap, stripLayout, &page, &strips);
-    return faxLoad(request, fileHandle, &page, &strips, request->bitmap, request->rowCallback, 1, request->userData);
+    fillFaxRecords(page.directory, page.bitmap, page.stripLayout, &faxPage, &strips);
+    return faxLoad(request, page.handle, &faxPage, &strips, page.bitmap, page.rowCallback, 1, page.userData);
 }
 
 }  // namespace pxtif

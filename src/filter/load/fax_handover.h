@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "load/page_load.h"
 #include "tiff/tiff_directory.h"
 #include "pxtif/fax.h"
 #include "pxtif/filter.h"
@@ -14,8 +15,8 @@ namespace pxtif {
 void fillFaxRecords(const TiffDirectory* directory, const HostBitmap* bitmap, bool stripLayout, FaxPageInfo* page,
                     FaxStripInfo* strips);
 
-// Fills the records, calls faxLoad and returns its result unchanged. The file and the strip tables
-// stay the caller's.
-int32_t loadFaxPage(LoadBlock* request, int32_t fileHandle, const TiffDirectory* directory, bool stripLayout);
+// Fills the records from the page record, calls faxLoad and returns its result unchanged. The file
+// and the strip tables stay the caller's.
+int32_t loadFaxPage(LoadBlock* request, const PageLoad& page);
 
 }  // namespace pxtif

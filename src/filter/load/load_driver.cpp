@@ -58,10 +58,8 @@ int32_t readPage(LoadBlock* request, const PageLoad& page) {
             // The fax codec hands over rows of one bit a pixel: a bitmap set up deeper than that
             // would have the host read past each row.
             if (directory.bitsPerPixel != 1) return pxUnsupportedDepth;
-            return loadFaxPage(request, page.handle, page.directory, page.bitmap->width == directory.tileWidth);
-        case compression::lzw:
-            return lzwLoadPage(page.handle, page.bitmap, page.rowCallback, page.directory, page.rowBytes,
-                               page.maxStripBytes, page.userData);
+            return loadFaxPage(request, page);
+        case compression::lzw: return lzwLoadPage(page);
         default: return readPackBitsPage(page);
     }
 }
@@ -113,5 +111,7 @@ int32_t PXTIF_CALL fltLoad(LoadBlock* request) {
     if (bitmap->bitsPerPixel <= 8 && bitmap->colorCount > 0) krnUpdatePalette(bitmap);
     finishBitmapHeader(bitmap, requestedBits, directory.paletteColors);
 
+    // From here on the page is read-only: every reader takes what it needs from the record.
+    completePageRecord(&page);
     return readPage(request, page);
 }

@@ -3,33 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "checked_math.h"
 #include "kernel_guards.h"
 #include "frame/stream_context.h"
 #include "load/band_handover.h"
 #include "load/load_limits.h"
 #include "load/mh_decoder.h"
-#include "load/strip_chain.h"
+#include "load/strip_source.h"
 #include "tiff/tiff_numbers.h"
-#include "pxtif/kernel.h"
 
 namespace pxtif {
 
 namespace {
-
-constexpr int32_t mhSmallestBuffer = 992;
-
-// Reads the next strip into buffer, in as many reads as the file needs, so that the next call
-// starts the strip after it even when a read comes short. The bytes read.
-int32_t readWholeStrip(int32_t handle, StripChain* chain, int32_t capacity, uint8_t* buffer) {
-    int32_t got = 0;
-    do {
-        const int32_t part = readStripChain(handle, chain, capacity - got, buffer + got);
-        if (part <= 0) break;
-        got += part;
-    } while (chain->stripBytesLeft > 0);
-    return got;
-}
 
 // Sets the pixels of a row that did not decode to 1 from where its drawing stopped (bit of byte).
 void blankRestOfRow(uint8_t* row, int32_t rowBytes, const uint8_t* byte, int32_t bit) {
@@ -41,17 +25,14 @@ void blankRestOfRow(uint8_t* row, int32_t rowBytes, const uint8_t* byte, int32_t
 
 }  // namespace
 
-uint8_t* allocateMhStreamBuffer(int32_t* size) {
-    int32_t tried = 0;
-    void* block = pxcommon::allocateHalving(mhStreamBufferSize, mhSmallestBuffer, &tried);
-    if (block != nullptr) *size = tried;
-    return static_cast<uint8_t*>(block);
-}
-
 int32_t readMhPage(const PageLoad& page) {
-    TiffDirectory& directory = *page.directory;
+    const TiffDirectory& directory = *page.directory;
+    // A page that streams from a single strip is handed over in bands of one row.
+    const bool streaming = directory.stripCount == 1;
+    TiffDirectory layout = directory;
+    if (streaming) layout.rowsPerStrip = 1;
     BandHandover handover;
-    int32_t result = beginBandHandover(&handover, page.bitmap, page.rowCallback, page.userData, directory,
+    const int32_t result = beginBandHandover(&handover, page.bitmap, page.rowCallback, page.userData, layout,
                                        page.rowBytes);
     if (result != pxOk) return result;
     ThreadStreamContext* context = currentStreamContext();
@@ -59,24 +40,14 @@ int32_t readMhPage(const PageLoad& page) {
 
     // Rows decoded at one go: a strip (rows past the bitmap's height are never needed), or one row
     // of a page that streams from a single strip.
-    const bool streaming = directory.stripCount == 1;
     const int32_t bitmapRows = std::max(page.bitmap->height, 1);
     int32_t chunkRows = directory.rowsPerStrip > 0 ? std::min(directory.rowsPerStrip, bitmapRows) : bitmapRows;
-    pxcommon::KrnBlock inputBlock;
-    int32_t bufferSize = 0;
-    if (streaming) {
-        directory.rowsPerStrip = 1;
-        chunkRows = 1;
-        inputBlock.reset(allocateMhStreamBuffer(&bufferSize));
-        if (!inputBlock) return pxNoMemory;
-        context->stripMode = 1;
-    } else {
-        if (!loadBlockSize(1, page.maxStripBytes, 4, &bufferSize)) return pxNoMemory;
-        inputBlock.reset(krnAlloc(bufferSize));
-        if (!inputBlock) return pxNoMemory;
-        context->stripMode = directory.stripCount;
-    }
-    uint8_t* inputBuffer = inputBlock.get();
+    StripSource source;
+    if (beginStripSource(&source, page, mhStrips, streaming) != pxOk) return pxNoMemory;
+    if (streaming) chunkRows = 1;
+    context->stripMode = streaming ? 1 : directory.stripCount;
+    uint8_t* inputBuffer = source.block.get();
+    const int32_t bufferSize = source.blockSize;
     context->fileHandle = page.handle;
     context->buffer = inputBuffer;
     context->bufferSize = bufferSize;
@@ -94,57 +65,56 @@ int32_t readMhPage(const PageLoad& page) {
 
     restartMhInput(&state, inputBuffer);
     if (streaming) {
-        int32_t offset = 0;
-        int32_t got = 0;
-        if (pxcommon::checkedNarrow(directory.stripOffsets[0], &offset) && krnSeek(page.handle, offset, 0) == offset) {
-            got = krnRead(page.handle, inputBuffer, bufferSize);
-        }
-        context->bytesLeft = std::max(got, 0);
+        // The decoder reads on from the file through the context as the buffer runs dry.
+        const StripSpan head = stripHead(&source, 0, false);
+        context->bytesLeft = head.size;
         // A strip that cannot be reached has nothing to stream: no refill may read another place.
-        if (got <= 0) state.inputEnded = true;
+        if (head.size <= 0) state.inputEnded = true;
     }
-    StripChain chain = startStripChain(directory);
     // Pixels the data does not give are white: 0 bits, or 1 bits where the page's white is not zero
     // (decoded pixels keep 1 for a coded black run, as TIFF readers take them; fax pages alike).
     const uint8_t blank = directory.photometric != photometric::whiteIsZero ? 0xFF : 0x00;
-    bool restWhite = false;  // the stream has ended: the rows left are white
-    for (int32_t band = 0; result == pxOk && band < handover.bandCount; ++band) {
-        const int32_t rowsShown = bandRowsShown(handover, band);
-        for (int32_t column = 0; result == pxOk && column < handover.tilesAcross; ++column) {
-            for (int32_t r = 0; result == pxOk && r < rowsShown;) {
-                const int32_t n = std::min(chunkRows, rowsShown - r);
-                if (restWhite) {
-                    std::memset(state.rows, blank, static_cast<size_t>(n) * static_cast<size_t>(page.rowBytes));
-                } else {
-                    if (!streaming) {
-                        const int32_t got = readWholeStrip(page.handle, &chain, bufferSize - 4, inputBuffer);
-                        restartMhInput(&state, inputBuffer);
-                        context->bytesLeft = got;
-                    }
-                    if (decodeMhRows(&state, n) != 1) {
-                        // The failing row keeps what was drawn of it; the rest of it and the rows
-                        // after it are white.
-                        const int32_t kept = state.rowsDone + 1;
-                        if (blank != 0) {
-                            blankRestOfRow(state.rows + static_cast<int64_t>(state.rowsDone) * page.rowBytes,
-                                           page.rowBytes, context->outBytePointer, context->outBitOffset);
-                        }
-                        if (kept < n) {
-                            std::memset(state.rows + static_cast<int64_t>(kept) * page.rowBytes, blank,
-                                        static_cast<size_t>(n - kept) * static_cast<size_t>(page.rowBytes));
-                        }
-                        if (streaming && state.inputEnded) restWhite = true;
-                    }
-                }
-                for (int32_t k = 0; result == pxOk && k < n; ++k) {
-                    result = handOverRow(&handover, column, r + k, state.rows + static_cast<int64_t>(k) * page.rowBytes);
-                }
-                r += n;
+    // A chunk of rows at a time: the next strip read whole and decoded, or the next row of the
+    // stream; once the stream has ended the rows left are white.
+    struct MhRows {
+        const PageLoad& page;
+        StripSource& source;
+        MhDecodeState& state;
+        ThreadStreamContext* context;
+        int32_t chunkRows;
+        bool streaming;
+        uint8_t blank;
+        bool restWhite = false;
+
+        int32_t startSlot(int32_t, int32_t) { return pxOk; }
+        void skipRestOfSlot() {}
+        ProducedRows produce(int32_t, int32_t, int32_t, int32_t rowsLeft) {
+            const int32_t n = std::min(chunkRows, rowsLeft);
+            const int64_t rowBytes = page.rowBytes;
+            if (restWhite) {
+                std::memset(state.rows, blank, static_cast<size_t>(n * rowBytes));
+                return ProducedRows{state.rows, n, page.rowBytes, pxOk};
             }
+            if (!streaming) {
+                const StripSpan strip = nextWholeStrip(&source);
+                restartMhInput(&state, strip.bytes);
+                context->bytesLeft = strip.size;
+            }
+            if (decodeMhRows(&state, n) != 1) {
+                // The failing row keeps what was drawn of it; the rest of it and the rows after it
+                // are white.
+                const int32_t kept = state.rowsDone + 1;
+                if (blank != 0) {
+                    blankRestOfRow(state.rows + state.rowsDone * rowBytes, page.rowBytes, context->outBytePointer,
+                                   context->outBitOffset);
+                }
+                if (kept < n) std::memset(state.rows + kept * rowBytes, blank, static_cast<size_t>((n - kept) * rowBytes));
+                if (streaming && state.inputEnded) restWhite = true;
+            }
+            return ProducedRows{state.rows, n, page.rowBytes, pxOk};
         }
-        if (result == pxOk) result = handOverBand(&handover, band);
-    }
-    return result;
+    } producer{page, source, state, context, chunkRows, streaming, blank};
+    return handOverRows(&handover, SlotRows::shownRows, producer);
 }
 
 }  // namespace pxtif

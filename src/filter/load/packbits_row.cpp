@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "bit_reversal.h"
-#include "pxtif/kernel.h"
 
 namespace pxtif {
 
@@ -61,16 +60,11 @@ inline void fillRun(uint8_t* to, uint8_t value, int32_t bytes) {
 }
 
 // True when bytes are waiting at position, after a refill when the buffer was used up.
-inline bool haveInput(int32_t handle, PackBitsInput* input) {
+inline bool haveInput(PackBitsInput* input) {
     if (input->position < input->filled) return true;
-    // Once the data has ended, each row of a tall page would otherwise ask the file again.
+    // Once the data has ended, each row of a tall page would otherwise ask again.
     if (input->ended) return false;
-    // The file is read on past the strip's end only when a row's codes run past it.
-    const int32_t want = input->stripUnread > 0 && input->stripUnread < packBufferSize
-                             ? static_cast<int32_t>(input->stripUnread)
-                             : packBufferSize;
-    const int32_t got = krnRead(handle, input->buffer, want);
-    if (got > 0) input->stripUnread -= got;
+    const int32_t got = input->refill(input->source, input->buffer, input->capacity);
     if (got > 0 && input->reverseBits) pxcommon::reverseBitOrder(input->buffer, got);
     input->position = 0;
     input->filled = got > 0 ? got : 0;
@@ -108,19 +102,19 @@ inline void unpackBuffered(uint8_t*& row, int32_t& wanted, int32_t& consumed, Pa
 
 }  // namespace
 
-int32_t unpackBitsRow(uint8_t* row, int32_t handle, int32_t wanted, PackBitsInput* input) {
+int32_t unpackBitsRow(uint8_t* row, int32_t wanted, PackBitsInput* input) {
     int32_t consumed = 0;
     while (wanted > 0) {
         unpackBuffered(row, wanted, consumed, input);
         if (wanted <= 0) break;
         // One code near the buffer's end, with refills.
-        if (!haveInput(handle, input)) break;
+        if (!haveInput(input)) break;
         const int32_t code = input->buffer[input->position++];
         ++consumed;
         if (code < 128) {
             // A literal run of code + 1 bytes, possibly straddling refills.
             int32_t left = code + 1;
-            while (left > 0 && haveInput(handle, input)) {
+            while (left > 0 && haveInput(input)) {
                 const int32_t piece = std::min(left, input->filled - input->position);
                 std::memcpy(row, input->buffer + input->position, static_cast<size_t>(piece));
                 row += piece;
@@ -132,7 +126,7 @@ int32_t unpackBitsRow(uint8_t* row, int32_t handle, int32_t wanted, PackBitsInpu
             if (left > 0) break;
         } else if (code > 128) {
             const int32_t run = 257 - code;
-            if (!haveInput(handle, input)) break;
+            if (!haveInput(input)) break;
             fillRun(row, input->buffer[input->position++], run);
             ++consumed;
             row += run;

@@ -4,7 +4,7 @@
 
 #include "checked_math.h"
 #include "load/row_form.h"
-#include "load/row_reader.h"
+#include "load/strip_source.h"
 #include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 

@@ -1,5 +1,7 @@
-// What fltLoad hands to the reader of a page: the open file, the host's bitmap and callback, the
-// page's directory (its strip tables fitted, its depth adjusted) and the row geometry.
+// The page record fltLoad hands to the reader of a page, read-only for the readers: the open file,
+// the host's bitmap and callback, the page's directory as decoded (its strip tables fitted, its
+// depth adjusted) and what follows from it once: the row geometry, planar storage, CMYK conversion,
+// 12-bit reduction, FillOrder reversal and the band layout.
 #pragma once
 
 #include <algorithm>
@@ -20,10 +22,16 @@ struct PageLoad {
     HostBitmap* bitmap = nullptr;
     RowCallback rowCallback = nullptr;
     uintptr_t userData = 0;
-    TiffDirectory* directory = nullptr;
+    const TiffDirectory* directory = nullptr;
     int32_t rowBytes = 0;       // bytes of one decoded row of a strip or tile
     int32_t maxStripBytes = 0;  // the largest strip byte count
     bool reduce12 = false;      // rows are 12-bit pixels, two bytes each, delivered as 8 bits
+    bool planar = false;        // isPlanarPage
+    bool cmyk = false;          // convertsCmyk
+    bool reversedBits = false;  // storesBitsReversed
+    bool stripLayout = true;    // the bitmap is as wide as the strips or tiles (see band_handover.h)
+    int32_t tileRowBytes = 0;   // deliveredRowBytes: bytes one strip or tile row takes in a band row
+    bool rowsInPlace = false;   // a stored row can be handed over where it was read (rowsHandedOverInPlace)
 };
 
 // Bytes one tile row takes in a band row: the delivered row (a reduced 12-bit row has one byte per
@@ -58,6 +66,28 @@ inline void reverseStoredBits(uint8_t* bytes, int32_t count) { pxcommon::reverse
 // to convert and is delivered as stored.
 inline bool convertsCmyk(const TiffDirectory& directory) {
     return directory.photometric == photometric::separated && directory.bitsPerPixel == 32;
+}
+
+// A stored row can be handed over from where it was read, with no copy into the row buffer, when
+// its conversion does not make it longer than it is stored and nobody reads past it: in the tile
+// layout the band takes at most tileRowBytes of it; in the strip layout the host may read a whole
+// bitmap line, so the line must be no longer than the row (a padded line, as 1-bit rows of most
+// widths have, would show the next row's bytes as its padding; from the zeroed row buffer it shows
+// zeros).
+inline bool rowsHandedOverInPlace(const PageLoad& page) {
+    if (page.tileRowBytes > page.rowBytes) return false;
+    return !page.stripLayout || page.bitmap->bytesPerLine <= page.rowBytes;
+}
+
+// Fills the fields of the record that follow from its directory, bitmap and row geometry.
+inline void completePageRecord(PageLoad* page) {
+    const TiffDirectory& directory = *page->directory;
+    page->planar = isPlanarPage(directory);
+    page->cmyk = convertsCmyk(directory);
+    page->reversedBits = storesBitsReversed(directory);
+    page->stripLayout = page->bitmap->width == directory.tileWidth;
+    page->tileRowBytes = deliveredRowBytes(*page);
+    page->rowsInPlace = rowsHandedOverInPlace(*page);
 }
 
 }  // namespace pxtif

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "checked_math.h"
 #include "pxtif/filter.h"
-#include "pxtif/kernel.h"
 
 namespace pxtif {
 
@@ -27,9 +25,8 @@ void interleavePlanes(const uint8_t* planeBuffer, int32_t planeRowBytes, int32_t
     }
 }
 
-void readPlanarRow(int32_t handle, const TiffDirectory& directory, const PlanarRows& planar,
-                   const BandHandover& handover, int32_t band, int32_t column, int32_t rowInBand,
-                   uint8_t* planeBuffer, uint8_t* row) {
+void readPlanarRow(const StripSource& source, const PlanarRows& planar, const BandHandover& handover, int32_t band,
+                   int32_t column, int32_t rowInBand, uint8_t* planeBuffer, uint8_t* row) {
     // Which strip (or tile) of a plane holds the slot, and which of its rows.
     int64_t chunk = 0;
     int64_t rowInChunk = 0;
@@ -49,12 +46,8 @@ void readPlanarRow(int32_t handle, const TiffDirectory& directory, const PlanarR
     for (int32_t k = 0; k < planar.planes; ++k) {
         if (chunk >= planar.stripsPerPlane) break;
         const int64_t strip = static_cast<int64_t>(k) * planar.stripsPerPlane + chunk;
-        const int64_t available = static_cast<int64_t>(directory.stripByteCounts[strip]) - rowStart;
-        const int32_t bytes = static_cast<int32_t>(std::min<int64_t>(planar.planeRowBytes, available));
-        int32_t position = 0;
-        if (bytes <= 0 || !pxcommon::checkedNarrow(directory.stripOffsets[strip] + rowStart, &position)) continue;
-        if (krnSeek(handle, position, 0) != position) continue;
-        krnRead(handle, planeBuffer + static_cast<int64_t>(k) * planar.planeRowBytes, bytes);
+        readPlaneRow(source, strip, rowStart, planeBuffer + static_cast<int64_t>(k) * planar.planeRowBytes,
+                     planar.planeRowBytes);
     }
     interleavePlanes(planeBuffer, planar.planeRowBytes, planar.planes, planar.planeRowBytes, row);
 }

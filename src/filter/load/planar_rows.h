@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "load/band_handover.h"
+#include "load/strip_source.h"
 #include "tiff/tiff_directory.h"
 
 namespace pxtif {
@@ -21,12 +22,11 @@ struct PlanarRows {
 int32_t planPlanarRows(const TiffDirectory& directory, PlanarRows* planar);
 
 // Reads the row that slot (band, column, rowInBand) of the hand-over stands for, one plane row after
-// the other into planeBuffer (planeRowBytes each), then interleaves them into row. A plane row that
-// its strip does not hold (a short strip, a strip past the table, a short read) keeps what the
-// buffer held.
-void readPlanarRow(int32_t handle, const TiffDirectory& directory, const PlanarRows& planar,
-                   const BandHandover& handover, int32_t band, int32_t column, int32_t rowInBand,
-                   uint8_t* planeBuffer, uint8_t* row);
+// the other into planeBuffer (planeRowBytes each) from the source's strips, then interleaves them
+// into row. A plane row that its strip does not hold (a short strip, a strip past the table, a
+// short read) keeps what the buffer held.
+void readPlanarRow(const StripSource& source, const PlanarRows& planar, const BandHandover& handover, int32_t band,
+                   int32_t column, int32_t rowInBand, uint8_t* planeBuffer, uint8_t* row);
 
 // row[planes x i + k] = plane k's byte i, for pixelCount pixels.
 void interleavePlanes(const uint8_t* planeBuffer, int32_t planeRowBytes, int32_t planes, int32_t pixelCount,

@@ -1,5 +1,5 @@
 // What the readers that decode one row at a time share: their start (the band hand-over and a
-// zeroed row buffer) and the move to a strip.
+// zeroed row buffer).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,5 @@ namespace pxtif {
 // Begins the hand-over and obtains the row buffer (rowBufferSize bytes, zeroed so that rows the data
 // does not fill show zeros, never what the heap held). pxOk, or the hand-over's result or pxNoMemory.
 int32_t beginRowReader(const PageLoad& page, BandHandover* handover, pxcommon::KrnBlock* rowBuffer, int32_t* rowSize);
-
-// Moves the file to a strip; an offset that cannot be sought moves it to the end, so that the
-// strip's rows decode from nothing instead of from unrelated bytes.
-void seekStrip(int32_t handle, uint32_t stripOffset);
 
 }  // namespace pxtif

@@ -1,5 +1,6 @@
 #include "load/uncompressed_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kernel_guards.h"
@@ -7,16 +8,72 @@
 #include "load/planar_rows.h"
 #include "load/row_form.h"
 #include "load/row_reader.h"
-#include "load/strip_input.h"
+#include "load/strip_source.h"
 #include "load/twelve_bit_row.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
 
+namespace {
+
+// The page's stored rows for the band hand-over, converted in place.
+struct UncompressedRows {
+    const PageLoad& page;
+    StripSource& source;
+    const PlanarRows& planar;
+    const BandHandover& handover;
+    uint8_t* rowBuffer;
+    uint8_t* planeBuffer;
+    // The row buffer keeps what the last row held, as a short row shows it, so the row taken last
+    // from the block goes into it before the next row is filled there.
+    const uint8_t* lastFromBlock = nullptr;
+
+    int32_t startSlot(int32_t, int32_t) { return pxOk; }
+    void skipRestOfSlot() {
+        if (!page.planar) skipStripRest(&source);
+    }
+
+    void convert(uint8_t* row) const {
+        const TiffDirectory& directory = *page.directory;
+        if (page.reversedBits) reverseStoredBits(row, page.rowBytes);
+        if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
+        if (page.cmyk) cmykRowToRgb(row, directory.tileWidth);
+        convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth);
+    }
+
+    ProducedRows produce(int32_t band, int32_t column, int32_t r, int32_t rowsLeft) {
+        if (page.planar) {
+            readPlanarRow(source, planar, handover, band, column, r, planeBuffer, rowBuffer);
+            convert(rowBuffer);
+            return ProducedRows{rowBuffer, 1, 0, pxOk};
+        }
+        // Rows that lie whole in the read block are handed over from there, as many at a time as
+        // the slot still wants, when the page record says nobody reads past them: one copy (the
+        // read) instead of two, and one call here for a run of rows.
+        if (page.rowsInPlace) {
+            const int64_t inBlock = (source.filled - source.position) / std::max(page.rowBytes, 1);
+            const int32_t count = static_cast<int32_t>(std::min<int64_t>(inBlock, rowsLeft));
+            if (count > 0) {
+                uint8_t* first = takeRow(&source, count * page.rowBytes);
+                for (int32_t k = 0; k < count; ++k) convert(first + static_cast<int64_t>(k) * page.rowBytes);
+                lastFromBlock = first + static_cast<int64_t>(count - 1) * page.rowBytes;
+                return ProducedRows{first, count, page.rowBytes, pxOk};
+            }
+        }
+        if (lastFromBlock != nullptr) std::memcpy(rowBuffer, lastFromBlock, static_cast<size_t>(page.rowBytes));
+        lastFromBlock = nullptr;
+        fillRow(&source, rowBuffer, page.rowBytes);
+        convert(rowBuffer);
+        return ProducedRows{rowBuffer, 1, 0, pxOk};
+    }
+};
+
+}  // namespace
+
 int32_t readUncompressedPage(const PageLoad& page) {
     const TiffDirectory& directory = *page.directory;
     PlanarRows planar;
-    const bool planes = isPlanarPage(directory);
+    const bool planes = page.planar;
     if (planes) {
         const int32_t planned = planPlanarRows(directory, &planar);
         if (planned != pxOk) return planned;
@@ -34,41 +91,14 @@ int32_t readUncompressedPage(const PageLoad& page) {
     } else if (directory.stripCount == 1) {
         seekStrip(page.handle, directory.stripOffsets[0]);
     }
-    StripInput input;
-    if (!planes && startStripInput(page, &input) != pxOk) return pxNoMemory;
-    const bool cmyk = convertsCmyk(directory);
-    const bool reversed = storesBitsReversed(directory);
-    // A row that lies whole in the read block is handed over from there, when the host reads no
-    // byte past it (a wider bitmap line is padded with the row buffer's zeros) and its conversion
-    // does not make it longer than it is stored. The row buffer
-    // keeps what the last row held, as a short row shows it, so the row taken last from the block
-    // goes into it before the next row is filled there.
-    const bool rowsFromBlock =
-        !planes && page.bitmap->bytesPerLine <= page.rowBytes && deliveredRowBytes(page) <= page.rowBytes;
-    const uint8_t* lastFromBlock = nullptr;
-    return handOverEveryRow(
-        &handover,
-        [&](int32_t band, int32_t column, int32_t r) {
-            uint8_t* row = rowBuffer.get();
-            if (planes) {
-                readPlanarRow(page.handle, directory, planar, handover, band, column, r, planeBuffer.get(), row);
-            } else if (uint8_t* inBlock = rowsFromBlock ? takeFromBlock(&input, page.rowBytes) : nullptr) {
-                row = inBlock;
-                lastFromBlock = inBlock;
-            } else {
-                if (lastFromBlock != nullptr) std::memcpy(row, lastFromBlock, static_cast<size_t>(page.rowBytes));
-                lastFromBlock = nullptr;
-                fillFromStrips(&input, row, page.rowBytes);
-            }
-            if (reversed) reverseStoredBits(row, page.rowBytes);
-            if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
-            if (cmyk) cmykRowToRgb(row, directory.tileWidth);
-            convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth);
-            return row;
-        },
-        [&] {
-            if (!planes) skipStripRest(&input);
-        });
+    StripSource source;
+    if (planes) {
+        openStripTable(&source, page);
+    } else if (beginStripSource(&source, page, uncompressedStrips, true) != pxOk) {
+        return pxNoMemory;
+    }
+    UncompressedRows producer{page, source, planar, handover, rowBuffer.get(), planeBuffer.get()};
+    return handOverRows(&handover, SlotRows::wholeBand, producer);
 }
 
 }  // namespace pxtif

@@ -11,6 +11,7 @@
 #include "load/page_load.h"
 #include "load/planar_rows.h"
 #include "load/row_form.h"
+#include "load/strip_source.h"
 #include "load/twelve_bit_row.h"
 #include "lzw/lzw_decoder.h"
 #include "lzw/predictor_undo.h"
@@ -19,24 +20,17 @@ namespace pxtif {
 
 namespace {
 
-// A page of one strip streams through a buffer of this size, halved while memory is short.
-constexpr int32_t streamBufferSize = 61440;
-constexpr int32_t smallestStreamBuffer = 960;
-// Strips up to this size are read whole; larger ones stream through a buffer of this size.
-constexpr int32_t largestWholeStrip = 1 << 20;
-constexpr int32_t smallestStripBuffer = 16;
 // A streamed page given to the host in bands (a bitmap of another width) gets bands of this height.
 constexpr int32_t streamBandRows = 64;
 constexpr int32_t maxPlanes = 4;
 
 enum class Undo { none, bytes8, fields16, bytes24, bytes32, words, samples };
 
-// One code stream being decoded: a strip or tile of one plane.
+// One code stream being decoded: a strip or tile of one plane, with the strip source it reads.
 struct StripStream {
     LzwCodeBuffer code;
     pxcommon::KrnBlock decoder;
-    pxcommon::KrnBlock input;
-    int32_t bufferSize = 0;
+    StripSource input;
     bool open = false;  // false: the rows of this strip come as zeros
 };
 
@@ -66,16 +60,15 @@ int32_t pixelsIn(const LzwPage& page, int32_t bytesPerPixel) {
 }
 
 // What the page needs: its planes, the predictor undo and the row conversions.
-int32_t planPage(LzwPage* page, const TiffDirectory& directory) {
+int32_t planPage(LzwPage* page, const PageLoad& record) {
+    const TiffDirectory& directory = *record.directory;
     const int32_t bits = directory.bitsPerPixel;
     page->pixels = directory.tileWidth;
     page->rowForm = directory.rowForm;
     page->byteOrder = directory.byteOrder;
-    // fltLoad reads a 12-bit page at two bytes per pixel and sets its depth to 8.
-    page->reduce12 = page->rowForm == pxtif::rowFormByDepth && bits == 8 &&
-                     static_cast<int64_t>(page->rowBytes) == 2 * int64_t{directory.tileWidth};
-    page->cmyk = convertsCmyk(directory);
-    const bool planar = isPlanarPage(directory);
+    page->reduce12 = record.reduce12;
+    page->cmyk = record.cmyk;
+    const bool planar = record.planar;
     if (planar) {
         const int32_t planes = directory.samplesPerPixel;
         if (planes > maxPlanes || bits != 8 * planes || page->reduce12) return pxUnsupportedCompression;
@@ -103,39 +96,18 @@ int32_t planPage(LzwPage* page, const TiffDirectory& directory) {
     return pxOk;
 }
 
-int32_t allocateInput(StripStream* stream, bool streamed, int32_t maxStripBytes) {
-    if (streamed) {
-        int32_t size = 0;
-        stream->input.reset(pxcommon::allocateHalving(streamBufferSize, smallestStreamBuffer, &size));
-        if (!stream->input) return pxNoMemory;
-        stream->bufferSize = size;
-        return pxOk;
-    }
-    stream->bufferSize = std::clamp(maxStripBytes, smallestStripBuffer, largestWholeStrip);
-    stream->input.reset(krnAlloc(stream->bufferSize));
-    return stream->input ? pxOk : pxNoMemory;
-}
-
 // Sets the stream up for strip or tile number chunk of plane, or leaves it closed when the table
 // has no such entry.
 int32_t openStrip(const LzwPage& page, StripStream* stream, int32_t plane, int64_t chunk) {
     stream->open = false;
-    const TiffDirectory& directory = *page.directory;
     if (chunk < 0 || chunk >= page.chunksPerPlane) return pxOk;
-    const int64_t index = plane * page.chunksPerPlane + chunk;
-    const uint32_t offset = directory.stripOffsets[index];
-    const uint32_t count = directory.stripByteCounts[index];
-    if (offset > INT32_MAX || krnSeek(page.handle, static_cast<int32_t>(offset), krnSeekSet) != static_cast<int32_t>(offset)) {
-        return pxOk;
-    }
-    const int32_t wanted = static_cast<int32_t>(std::min<uint32_t>(count, static_cast<uint32_t>(stream->bufferSize)));
-    const int32_t got = std::clamp(krnRead(page.handle, stream->input.get(), wanted), 0, wanted);
-    stream->code.codeBuffer = stream->input.get<uint8_t>();
-    stream->code.codeBytes = stream->code.codeBufferLength = static_cast<uint32_t>(got);
-    const int64_t resume = int64_t{offset} + got;
+    // The strip's first bytes; the decoder reads the rest of a long strip through the context.
+    const StripSpan head = stripHead(&stream->input, plane * page.chunksPerPlane + chunk, true);
+    if (!head.reached) return pxOk;
+    stream->code.codeBuffer = stream->input.block.get();
+    stream->code.codeBytes = stream->code.codeBufferLength = static_cast<uint32_t>(head.size);
     auto* decoder = stream->decoder.get<LzwDecoder>();
-    const int32_t result = lzwDecodeInit(&stream->code, &decoder, count - static_cast<uint32_t>(got),
-                                         resume > INT32_MAX ? -1 : static_cast<int32_t>(resume));
+    const int32_t result = lzwDecodeInit(&stream->code, &decoder, head.bytesLeft, head.resumeOffset);
     if (result != pxOk) return result;
     stream->open = true;
     return pxOk;
@@ -148,8 +120,8 @@ int32_t decodeFrom(const LzwPage& page, StripStream* stream, uint8_t* out, int32
     }
     // Refills find the stream's own buffer through the thread's context.
     page.context->fileHandle = page.handle;
-    page.context->buffer = stream->input.get<uint8_t>();
-    page.context->bufferSize = stream->bufferSize;
+    page.context->buffer = stream->input.block.get();
+    page.context->bufferSize = stream->input.blockSize;
     return lzwDecode(&stream->code, out, count, stream->decoder.get<LzwDecoder>());
 }
 
@@ -188,17 +160,56 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
     return pxOk;
 }
 
+// The page's rows for the band hand-over: each slot opens its strip or tile in every plane (a
+// streamed page keeps the strips it opened at the start); rows that no strip or tile holds, or
+// that lie below the page, come as zeros.
+struct LzwRows {
+    LzwPage* page;
+    const pxtif::BandHandover* handover;
+    int32_t pageHeight;
+    bool inPage = false;
+
+    int32_t startSlot(int32_t band, int32_t column) {
+        inPage = column < page->pageTilesAcross;
+        if (page->streamed) return pxOk;
+        const int64_t tile = int64_t{band} * page->pageTilesAcross + column;
+        for (int32_t k = 0; k < page->planes; ++k) {
+            page->streams[k].open = false;
+            if (!inPage) continue;
+            const int32_t result = openStrip(*page, &page->streams[k], k, tile);
+            if (result != pxOk) return result;
+        }
+        return pxOk;
+    }
+
+    pxtif::ProducedRows produce(int32_t band, int32_t, int32_t r, int32_t) {
+        uint8_t* row = page->row.get<uint8_t>();
+        const int64_t y = int64_t{band} * handover->bandRows + r;
+        int32_t result = pxOk;
+        if (inPage && y < pageHeight) {
+            result = decodeRow(page, row);
+        } else {
+            std::memset(row, 0, static_cast<size_t>(page->rowBytes));
+        }
+        return pxtif::ProducedRows{row, 1, 0, result};
+    }
+
+    void skipRestOfSlot() {}
+};
+
 }  // namespace
 
-int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallback, TiffDirectory* directory,
-                    int32_t rowBytes, int32_t maxStripBytes, uintptr_t userData) {
+int32_t lzwLoadPage(const PageLoad& record) {
+    const TiffDirectory* directory = record.directory;
+    HostBitmap* bitmap = record.bitmap;
+    const int32_t rowBytes = record.rowBytes;
     if (rowBytes <= 0) return pxUnsupportedDepth;
     if (directory->tileWidth <= 0) return pxBadHeader;
     LzwPage page;
-    page.handle = fileHandle;
+    page.handle = record.handle;
     page.directory = directory;
     page.rowBytes = rowBytes;
-    int32_t result = planPage(&page, *directory);
+    int32_t result = planPage(&page, record);
     if (result != pxOk) return result;
 
     // A page of strips (not tiles) without RowsPerStrip, or with more than it has, is one strip.
@@ -212,9 +223,8 @@ int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallb
         if (page.streamed) layout.rowsPerStrip = std::min(layout.rowsPerStrip, streamBandRows);
     }
     pxtif::BandHandover handover;
-    const int32_t tileRowBytes =
-        page.reduce12 ? directory->tileWidth : pxtif::convertedRowBytes(page.rowForm, directory->tileWidth, rowBytes);
-    result = pxtif::beginBandHandover(&handover, bitmap, rowCallback, userData, layout, tileRowBytes);
+    const int32_t tileRowBytes = record.tileRowBytes;
+    result = pxtif::beginBandHandover(&handover, bitmap, record.rowCallback, record.userData, layout, tileRowBytes);
     if (result != pxOk) return result;
 
     page.context = currentStreamContext();
@@ -233,7 +243,7 @@ int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallb
     }
     for (int32_t k = 0; k < page.planes; ++k) {
         StripStream& stream = page.streams[k];
-        result = allocateInput(&stream, page.chunksPerPlane <= 1, maxStripBytes);
+        result = beginStripSource(&stream.input, record, lzwStrips, page.chunksPerPlane <= 1);
         if (result != pxOk) return result;
         // The decoder is obtained before any row goes to the host.
         auto* decoder = static_cast<LzwDecoder*>(nullptr);
@@ -245,36 +255,8 @@ int32_t lzwLoadPage(int32_t fileHandle, HostBitmap* bitmap, RowCallback rowCallb
         }
     }
 
-    uint8_t* row = page.row.get<uint8_t>();
-    for (int32_t band = 0; band < handover.bandCount; ++band) {
-        for (int32_t column = 0; column < handover.tilesAcross; ++column) {
-            const bool inPage = column < page.pageTilesAcross;
-            if (!page.streamed) {
-                const int64_t tile = int64_t{band} * page.pageTilesAcross + column;
-                for (int32_t k = 0; k < page.planes; ++k) {
-                    page.streams[k].open = false;
-                    if (!inPage) continue;
-                    result = openStrip(page, &page.streams[k], k, tile);
-                    if (result != pxOk) return result;
-                }
-            }
-            for (int32_t r = 0; r < handover.bandRows; ++r) {
-                if (handover.stripLayout ? handover.rowsDelivered >= bitmap->height : r >= handover.bufferRows) break;
-                const int64_t y = int64_t{band} * handover.bandRows + r;
-                if (inPage && y < pageHeight) {
-                    result = decodeRow(&page, row);
-                    if (result != pxOk) return result;
-                } else {
-                    std::memset(row, 0, static_cast<size_t>(rowBytes));
-                }
-                result = pxtif::handOverRow(&handover, column, r, row);
-                if (result != pxOk) return result;
-            }
-        }
-        result = pxtif::handOverBand(&handover, band);
-        if (result != pxOk) return result;
-    }
-    return pxOk;
+    LzwRows producer{&page, &handover, pageHeight};
+    return pxtif::handOverRows(&handover, pxtif::SlotRows::bufferRows, producer);
 }
 
 }  // namespace pxtif

@@ -122,7 +122,14 @@ TEST(FaxHandover, FaxLoadsResultComesBackUnchanged) {
         request.userData = reinterpret_cast<uintptr_t>(&delivery);
         const int32_t handle = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
         ASSERT_GE(handle, 0);
-        EXPECT_EQ(loadFaxPage(&request, handle, &directory, true), answer);
+        PageLoad page;
+        page.handle = handle;
+        page.bitmap = &bitmap;
+        page.rowCallback = request.rowCallback;
+        page.userData = request.userData;
+        page.directory = &directory;
+        completePageRecord(&page);
+        EXPECT_EQ(loadFaxPage(&request, page), answer);
         krnClose(handle);
         EXPECT_EQ(delivery.rows, answer == 1 ? 2 : 1);
         EXPECT_EQ(delivery.firstRow, (std::vector<uint8_t>{0xF0, 0x00}));

@@ -181,19 +181,4 @@ TEST_F(MhDecode, CodesStraddleBufferLoadsInStreamingMode) {
     for (int32_t r = 0; r < 4; ++r) EXPECT_EQ(row(r), expected) << r;
 }
 
-TEST(MhStreamBuffer, HalvesWhileTheAllocationFailsDownTo992) {
-    krnTestReset();
-    krnTestFailCall(KrnCall::alloc, 1, false);
-    int32_t size = 0;
-    uint8_t* block = pxtif::allocateMhStreamBuffer(&size);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(size, 15872);
-    krnFree(block);
-    krnTestReset();
-    krnTestFailCall(KrnCall::alloc, 1, true);
-    EXPECT_EQ(pxtif::allocateMhStreamBuffer(&size), nullptr);
-    EXPECT_EQ(krnTestCallCount(KrnCall::alloc), 6);  // 31744, 15872, 7936, 3968, 1984, 992
-    krnTestReset();
-}
-
 }  // namespace

@@ -11,18 +11,36 @@ namespace {
 
 using testsupport::Bytes;
 
+// The input buffer of these tests.
+constexpr int32_t bufferBytes = 32767;
+
+// Coded bytes in a file, refilled straight from it as a page of one strip reads on from where it
+// stands.
+struct CodedFile {
+    pxcommon::KrnFile file;
+    int32_t handle;
+    pxcommon::KrnBlock buffer{bufferBytes};
+    pxtif::PackBitsInput input;
+
+    CodedFile(const char* name, const Bytes& coded)
+        : file(testsupport::writeTempFile(name, coded).c_str(), 0x8000, 0x100), handle(file.handle()) {
+        input.buffer = buffer.get();
+        input.capacity = bufferBytes;
+        input.refill = [](void* source, uint8_t* to, int32_t capacity) {
+            return krnRead(*static_cast<int32_t*>(source), to, capacity);
+        };
+        input.source = &handle;
+    }
+};
+
 // Decodes rows of rowBytes each from a file holding coded.
 std::vector<Bytes> unpackRows(const Bytes& coded, int32_t rowBytes, int32_t rowCount, std::vector<int32_t>* consumed) {
-    const std::string path = testsupport::writeTempFile("packbits_rows.bin", coded);
-    pxcommon::KrnFile file(path.c_str(), 0x8000, 0x100);
-    EXPECT_TRUE(file.isOpen());
-    pxcommon::KrnBlock buffer(pxtif::packBufferSize);
-    pxtif::PackBitsInput input;
-    input.buffer = buffer.get();
+    CodedFile in("packbits_rows.bin", coded);
+    EXPECT_TRUE(in.file.isOpen());
     std::vector<Bytes> rows;
     for (int32_t r = 0; r < rowCount; ++r) {
         Bytes row(size_t(rowBytes + pxtif::packBitsOvershoot), 0xEE);
-        consumed->push_back(pxtif::unpackBitsRow(row.data(), file.handle(), rowBytes, &input));
+        consumed->push_back(pxtif::unpackBitsRow(row.data(), rowBytes, &in.input));
         row.resize(size_t(rowBytes));
         rows.push_back(row);
     }
@@ -60,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnpackBitsRowRefill, LiteralStraddlingTheBufferEndIsCompletedAfterTheRefill) {
     // Rows of 128 bytes as literal codes; the buffer's end falls inside a literal.
     Bytes coded;
-    const int32_t rowCount = pxtif::packBufferSize / 129 + 2;
+    const int32_t rowCount = bufferBytes / 129 + 2;
     for (int32_t r = 0; r < rowCount; ++r) {
         coded.push_back(0x7F);
         for (int32_t i = 0; i < 128; ++i) coded.push_back(uint8_t(r + i));
@@ -107,16 +125,12 @@ TEST(UnpackBitsRowRuns, EveryRunLengthFillsExactlyItsBytes) {
             }
         }
     }
-    const std::string path = testsupport::writeTempFile("packbits_run_lengths.bin", coded);
-    pxcommon::KrnFile file(path.c_str(), 0x8000, 0x100);
-    ASSERT_TRUE(file.isOpen());
-    pxcommon::KrnBlock buffer(pxtif::packBufferSize);
-    pxtif::PackBitsInput input;
-    input.buffer = buffer.get();
+    CodedFile in("packbits_run_lengths.bin", coded);
+    ASSERT_TRUE(in.file.isOpen());
     for (const RowCase& c : cases) {
         const int32_t rowBytes = c.lead + c.length;
         Bytes row(size_t(rowBytes + pxtif::packBitsOvershoot), 0xEE);
-        const int32_t consumed = pxtif::unpackBitsRow(row.data(), file.handle(), rowBytes, &input);
+        const int32_t consumed = pxtif::unpackBitsRow(row.data(), rowBytes, &in.input);
         const int32_t codeBytes = (c.lead > 0 ? 2 : 0) + (c.literal ? c.length + 1 : 2);
         ASSERT_EQ(consumed, codeBytes) << c.lead << " " << c.length << " " << c.literal;
         for (int32_t i = 0; i < int32_t(row.size()); ++i) {

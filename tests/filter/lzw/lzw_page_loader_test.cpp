@@ -223,6 +223,7 @@ std::vector<PageCase> pageCases() {
         Rows reduced;
         const Rows rows = twelveBitPicture(23, 11, &reduced);
         Geometry g{23, 11, 8, 46, 4};
+        g.reduce12 = true;
         add("TwelveBitReducedToEight", g, lzwtest::stripsOf(rows, 4), reduced);
         g.predictor = 2;
         add("TwelveBitWithPredictor", g, lzwtest::stripsOf(wordsDifferenced(rows), 4), reduced);
