@@ -155,6 +155,12 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
     uint32_t* const links = decoder->linkTable;
     uint16_t* const lengths = decoder->lengthTable;
     uint64_t* const heads = decoder->headTable;
+    // The previous string's head, kept in a register: the next entry's head is built from it
+    // without loading it back.
+    uint64_t previousHead = previousCode >= 0 ? heads[previousCode] : 0;
+    // Below this nextCode an entry is defined without a look at the width or the table's end.
+    auto fastLimitFor = [](uint32_t w, uint32_t max) { return w < maxWidth ? max : lzwTableEnd; };
+    uint32_t fastLimit = fastLimitFor(width, maxCode);
 
     while (out < end) {
         uint32_t code;
@@ -177,6 +183,7 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
             }
             width = 9;
             maxCode = maxCodeFor(width, lsbFirst);
+            fastLimit = fastLimitFor(width, maxCode);
             nextCode = lzwFirstEntry;
             previousCode = -1;
             continue;
@@ -186,6 +193,7 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
             firstByte = static_cast<int32_t>(code & 0xFF);
             previousCode = firstByte;
             previousLength = 1;
+            previousHead = heads[previousCode];
             *out++ = static_cast<uint8_t>(firstByte);
             continue;
         }
@@ -194,8 +202,8 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
         // its own first byte. Codes beyond it are malformed and are read the same way.
         const bool defined = code < nextCode;
         const uint32_t length = defined ? lengths[code] : previousLength + 1u;
-        const uint64_t head = defined ? heads[code] : headWith(heads[previousCode], previousLength,
-                                                                   static_cast<uint32_t>(firstByte));
+        const uint64_t head =
+            defined ? heads[code] : headWith(previousHead, previousLength, static_cast<uint32_t>(firstByte));
         const uint32_t walkFrom = defined ? code : static_cast<uint32_t>(previousCode);
         const int32_t tailByte = defined ? -1 : firstByte;
         const uint32_t room = static_cast<uint32_t>(end - out);
@@ -222,18 +230,22 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
         if (nextCode < lzwTableEnd) {
             links[nextCode] = static_cast<uint32_t>(previousCode) << 8 | first;
             lengths[nextCode] = static_cast<uint16_t>(previousLength + 1u);
-            heads[nextCode] = headWith(heads[previousCode], previousLength, first);
+            heads[nextCode] = headWith(previousHead, previousLength, first);
             previousCode = static_cast<int32_t>(defined ? code : nextCode);
             previousLength = length;
-            ++nextCode;
-            if (nextCode > maxCode && width < maxWidth) {
-                ++width;
-                maxCode = maxCodeFor(width, lsbFirst);
+            previousHead = head;
+            if (++nextCode > fastLimit) {
+                if (nextCode > maxCode && width < maxWidth) {
+                    ++width;
+                    maxCode = maxCodeFor(width, lsbFirst);
+                }
+                fastLimit = fastLimitFor(width, maxCode);
             }
         } else if (defined) {
             // A full table defines nothing; a code past it leaves the previous string in place.
             previousCode = static_cast<int32_t>(code);
             previousLength = length;
+            previousHead = head;
         }
         firstByte = static_cast<int32_t>(first);
     }

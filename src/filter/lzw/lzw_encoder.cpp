@@ -143,8 +143,11 @@ int32_t lzwEncode(LzwCodeBuffer* lzwBytes, const uint8_t* bytes, int32_t count, 
         const int32_t c = bytes[i];
         inputCount += 1;
         const auto key = static_cast<uint32_t>(c * 4096 + current);
-        // Fibonacci hashing spreads the keys evenly, so that the runs linear probing walks stay short.
-        uint32_t h = (key * 0x9E3779B1u) >> slotShift;
+        // The byte's Fibonacci hash spreads the keys evenly, so that the runs linear probing walks
+        // stay short; it does not wait for the string matched so far, which joins it by one xor:
+        // a multiply of the whole key lay on the chain from one byte's probe to the next.
+        const uint32_t byteHash = (static_cast<uint32_t>(c) * 0x9E3779B1u) >> slotShift;
+        uint32_t h = (byteHash ^ static_cast<uint32_t>(current)) & slotMask;
         uint32_t slot = slots[h];
         // Linear probing: a further probe reads the next slot, mostly in the same cache line.
         while (slot >> 12 != key && slot != emptySlot) {

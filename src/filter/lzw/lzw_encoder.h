@@ -8,9 +8,10 @@
 
 namespace pxtif {
 
-// The string table holds at most 4094 strings; with four times as many slots most probes end on
-// their first slot, found or empty, which keeps the probe loop's branches predictable.
-constexpr int32_t lzwHashBits = 14;
+// The string table holds at most 4094 strings; with eight times as many slots nearly every probe
+// ends on its first slot, found or empty: a further probe costs a mispredicted branch, and with
+// four times as many they were frequent enough to slow photographs by a tenth.
+constexpr int32_t lzwHashBits = 15;
 constexpr int32_t lzwHashSlots = 1 << lzwHashBits;
 constexpr int32_t lzwRatioInterval = 10000;
 constexpr uint32_t lzwEncoderTableFull = 4094;

@@ -5,13 +5,19 @@ namespace pxtif {
 namespace {
 
 // Samples of bytesPerPixel bytes each, every byte summed with the same byte of the pixel before.
+// The pixel to the left is carried in registers: read back from destination (which may be source)
+// every sum waited for the store just made, a store-to-load round trip per byte.
 template <int32_t bytesPerPixel>
 void undoBytes(int32_t pixelCount, const uint8_t* source, uint8_t* destination) {
     if (pixelCount <= 0) return;
-    for (int32_t i = 0; i < bytesPerPixel; ++i) destination[i] = source[i];
-    const int32_t total = pixelCount * bytesPerPixel;
-    for (int32_t i = bytesPerPixel; i < total; ++i) {
-        destination[i] = static_cast<uint8_t>(source[i] + destination[i - bytesPerPixel]);
+    uint8_t left[bytesPerPixel];
+    for (int32_t b = 0; b < bytesPerPixel; ++b) destination[b] = left[b] = source[b];
+    for (int32_t k = 1; k < pixelCount; ++k) {
+        const int64_t at = int64_t{k} * bytesPerPixel;
+        for (int32_t b = 0; b < bytesPerPixel; ++b) {
+            left[b] = static_cast<uint8_t>(left[b] + source[at + b]);
+            destination[at + b] = left[b];
+        }
     }
 }
 
