@@ -1,0 +1,494 @@
+// The fault sweep: a page of every reader through fltInfo, fltLoad and fltComment, and every way of
+// fltSave, fresh and appended. A run without faults counts the kernel calls of each kind; then each
+// call in turn fails once, fails from then on, and (reads and writes) comes short. Every run must
+// end in the clean run's result or a failure code, give back every block and handle, call the
+// save's releaseCallback exactly once when prepareCallback ran, never report 1 with other rows or
+// text than the clean run, and never harm the pages an append found in the file.
+//
+// Each run starts on a thread without its stream context, whose DllMain thread attach (and, when
+// that is refused, the first use) asks krnAllocEx again: allocEx is in the plan like every other
+// call.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "page_inputs.h"
+#include "pxtif/filter.h"
+#include "pxtif/testing/kernel_testing.h"
+#include "support/load_files.h"
+#include "support/save_files.h"
+
+namespace {
+
+using namespace pageinputs;
+
+constexpr int kindCount = int(KrnCall::count);
+
+struct Fault {
+    KrnCall kind;
+    int32_t nth;
+    bool fromThenOn;
+    int32_t shortTo;  // -1: the call fails; else the read or write moves at most this many bytes
+};
+
+std::string describe(const Fault& f) {
+    static const char* names[] = {"alloc", "read", "write", "seek", "open", "allocEx"};
+    return std::string(names[int(f.kind)]) + " #" + std::to_string(f.nth) + (f.fromThenOn ? " on" : " once") +
+           (f.shortTo >= 0 ? " short to " + std::to_string(f.shortTo) : "");
+}
+
+// Every call index up to 64; past that a stride that reaches about 64 more, and the last call:
+// uncompressed saves write row by row, and sweeping each of their writes buys nothing the
+// neighbours do not.
+std::vector<int32_t> sweptIndices(int32_t count) {
+    std::vector<int32_t> indices;
+    const int32_t dense = 64;
+    for (int32_t n = 1; n <= count && n <= dense; ++n) indices.push_back(n);
+    if (count > dense) {
+        const int32_t stride = std::max<int32_t>(1, (count - dense) / 64);
+        for (int32_t n = dense + stride; n < count; n += stride) indices.push_back(n);
+        indices.push_back(count);
+    }
+    return indices;
+}
+
+std::vector<Fault> faultsFor(const int32_t (&calls)[kindCount]) {
+    std::vector<Fault> faults;
+    for (int k = 0; k < kindCount; ++k) {
+        const KrnCall kind = KrnCall(k);
+        for (int32_t nth : sweptIndices(calls[k])) {
+            faults.push_back({kind, nth, false, -1});
+            faults.push_back({kind, nth, true, -1});
+            if (kind == KrnCall::read || kind == KrnCall::write) {
+                faults.push_back({kind, nth, false, 0});
+                faults.push_back({kind, nth, false, 1});
+                faults.push_back({kind, nth, true, 1});
+            }
+        }
+    }
+    return faults;
+}
+
+// What a run gave: its result, what it reported (rows, text, the description), and for loads the
+// shape of what it handed over (bitmap, palette, the number and length of the rows).
+struct Outcome {
+    int32_t result = 0;
+    Bytes reported;
+    Bytes shape;
+    int32_t prepares = 0;
+    int32_t releases = 0;
+};
+
+struct Sweep {
+    std::string name;
+    std::function<Outcome()> run;
+    std::set<int32_t> failureCodes;
+    bool imageDataFaultsTolerated = false;  // loads: see runSweep
+    // Checks after each run, with the plan cleared (old pages of an append).
+    std::function<void(const Outcome&)> after;
+};
+
+// Starts the run as a thread that has just attached: its context is released and DllMain's thread
+// attach asks for a new one under the plan.
+void attachUnderPlan(const Fault* fault) {
+    DllMain(nullptr, DLL_THREAD_DETACH, nullptr);
+    krnTestReset();
+    if (fault != nullptr) {
+        if (fault->shortTo >= 0) krnTestShortTransfer(fault->kind, fault->nth, fault->shortTo, fault->fromThenOn);
+        else krnTestFailCall(fault->kind, fault->nth, fault->fromThenOn);
+    }
+    DllMain(nullptr, DLL_THREAD_ATTACH, nullptr);
+}
+
+int64_t sweepRuns = 0;
+
+std::string firstDifference(const Bytes& a, const Bytes& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return ": " + std::to_string(a.size()) + " bytes against " + std::to_string(b.size()) + ", first difference at " +
+           std::to_string(i);
+}
+
+void runSweep(const Sweep& sweep) {
+    SCOPED_TRACE(sweep.name);
+    attachUnderPlan(nullptr);
+    const KrnAccount start = krnTestAccount();
+    const Outcome clean = sweep.run();
+    int32_t calls[kindCount];
+    for (int k = 0; k < kindCount; ++k) calls[k] = krnTestCallCount(KrnCall(k));
+    krnTestReset();
+    ASSERT_TRUE(clean.result == 1 || clean.result > 1) << "clean run: " << clean.result;
+    const std::vector<Fault> faults = faultsFor(calls);
+    std::printf("  %s: calls alloc %d read %d write %d seek %d open %d allocEx %d; %zu runs\n", sweep.name.c_str(), calls[0],
+                calls[1], calls[2], calls[3], calls[4], calls[5], faults.size());
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(describe(fault));
+        const KrnAccount before = krnTestAccount();
+        attachUnderPlan(&fault);
+        const Outcome run = sweep.run();
+        krnTestReset();
+        ++sweepRuns;
+        const KrnAccount after = krnTestAccount();
+        EXPECT_EQ(after.liveBlocks, before.liveBlocks) << "blocks left allocated";
+        EXPECT_EQ(after.openHandles, before.openHandles) << "a file left open";
+        EXPECT_EQ(after.badCloses, before.badCloses) << "a handle closed twice";
+        if (run.result == clean.result) {
+            EXPECT_TRUE(run.shape == clean.shape) << "the clean run's result with another bitmap or rows left out";
+            // A read or seek of image data that fails or comes short is no error: the readers hand
+            // over every row as far as the data reached, and the rest as the buffers held it
+            // (what truncated files and the hosts that load them rely on). Any other fault that
+            // still ends in success must change nothing.
+            const bool imageDataMayDiffer = sweep.imageDataFaultsTolerated &&
+                                            (fault.kind == KrnCall::read || fault.kind == KrnCall::seek);
+            if (!imageDataMayDiffer) {
+                EXPECT_TRUE(run.reported == clean.reported)
+                    << "the clean run's result with other data" << firstDifference(run.reported, clean.reported);
+            }
+        } else {
+            EXPECT_TRUE(sweep.failureCodes.count(run.result)) << "result " << run.result;
+        }
+        EXPECT_LE(run.prepares, 1);
+        EXPECT_EQ(run.releases, run.prepares > 0 ? 1 : run.releases) << "releaseCallback after prepareCallback";
+        EXPECT_LE(run.releases, 1) << "releaseCallback more than once";
+        if (sweep.after) sweep.after(run);
+        if (::testing::Test::HasFailure()) return;  // one fault's report, not a thousand
+    }
+    EXPECT_EQ(krnTestAccount().liveBlocks, start.liveBlocks);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Loads, queries and comments
+
+struct Input {
+    const char* name;
+    std::function<Bytes()> file;
+    int32_t depths[2];  // the page's own depth, and another the filter gives
+};
+
+const std::set<int32_t> loadFailures{pxNoMemory, pxSeekFailed, pxShortRead, pxCannotOpen, pxBadHeader};
+
+Bytes flatten(const loadtest::Loaded& loaded) {
+    Bytes out;
+    for (const auto& row : loaded.image.rows) out.insert(out.end(), row.begin(), row.end());
+    return out;
+}
+
+// The bitmap as the load set it up (its palette included) and the length of every row handed over.
+Bytes shapeOf(const loadtest::Loaded& loaded) {
+    const auto* bitmap = reinterpret_cast<const uint8_t*>(&loaded.bitmap);
+    Bytes out(bitmap, bitmap + sizeof loaded.bitmap);
+    for (const auto& row : loaded.image.rows) {
+        const auto length = uint32_t(row.size());
+        out.insert(out.end(), {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16)});
+    }
+    return out;
+}
+
+Outcome loadOutcome(const std::string& name, int32_t bits) {
+    const loadtest::Loaded loaded = loadtest::loadFile(name, 1, bits);
+    if (loaded.result != 1) return {loaded.result, {}, {}};
+    return {loaded.result, flatten(loaded), shapeOf(loaded)};
+}
+
+Outcome infoOutcome(const std::string& name) {
+    // The host opens the file under the same plan: when its open fails, fltInfo meets a handle that
+    // is not open.
+    ImageInfo info{};
+    InfoBlock request{};
+    request.info = &info;
+    request.pageNumber = 1;
+    request.fileHandle = krnOpen(name.c_str(), krnOpenForReading, krnModeRead);
+    const int32_t result = fltInfo(&request);
+    krnClose(request.fileHandle);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&info);
+    return {result, result == 1 ? Bytes(bytes, bytes + sizeof info) : Bytes{}, {}};
+}
+
+int32_t PXTIF_CALL tiffFormat(const char*, int32_t* formatCode) {
+    *formatCode = tiffFormatCode;
+    return 1;
+}
+
+Outcome commentOutcome(const std::string& name, bool withBuffer) {
+    char text[64];
+    std::memset(text, '#', sizeof text);
+    CommentBlock request;
+    std::memset(&request, 0, sizeof request);
+    request.fileName = name.c_str();
+    request.kind = 0;
+    request.textBuffer = withBuffer ? text : nullptr;
+    request.textBufferSize = withBuffer ? sizeof text : 0;
+    request.pageNumber = 1;
+    request.formatQuery = tiffFormat;
+    const int32_t result = fltComment(&request);
+    return {result, withBuffer && result > 0 ? Bytes(text, text + sizeof text) : Bytes{}, {}};
+}
+
+// A page of width x height at bits per sample and samples, its data given as strips, with texts.
+TiffBuilder& page(TiffBuilder& b, uint32_t width, uint32_t height, uint32_t bits, uint32_t samples, uint32_t compression,
+                  uint32_t photometric) {
+    b.page().image(width, height, bits, samples).shorts(259, {compression}).shorts(262, {photometric});
+    b.ascii(315, "Ada").ascii(270, "swept page");
+    return b;
+}
+
+Bytes strippedPage(uint32_t width, uint32_t height, uint32_t bits, uint32_t samples, uint32_t compression,
+                   uint32_t photometric, uint32_t rowsPerStrip, const std::vector<Bytes>& strips, char order = 'I') {
+    TiffBuilder b(order);
+    page(b, width, height, bits, samples, compression, photometric).shorts(278, {rowsPerStrip}).strips(strips);
+    return b.bytes();
+}
+
+Bytes tiledPage(uint32_t width, uint32_t height, uint32_t bits, uint32_t samples, uint32_t compression,
+                uint32_t photometric, uint32_t tileWidth, uint32_t tileLength, const std::vector<Bytes>& tiles) {
+    TiffBuilder b;
+    page(b, width, height, bits, samples, compression, photometric).shorts(322, {tileWidth}).shorts(323, {tileLength});
+    b.strips(tiles);
+    return b.bytes();
+}
+
+constexpr uint32_t W = 40;  // pixels; tiles of 16 leave a partial tile at the right
+constexpr uint32_t H = 20;  // rows; strips of 8 leave a short last strip
+
+Bytes lzw(const Rows& rows) { return codedStrip(rows, saveFormatLzw); }
+Bytes group4(const Rows& rows) { return codedStrip(rows, saveFormatGroup4); }
+
+// The planes of chunky rows of 3 samples, each as rows of its own.
+std::vector<Rows> planesOf(const Rows& rows) {
+    std::vector<Rows> planes(3, Rows(rows.size(), std::vector<uint8_t>(rows[0].size() / 3)));
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[0].size(); ++x) planes[x % 3][y][x / 3] = rows[y][x];
+    return planes;
+}
+
+Bytes faxPage(int32_t formatCode, uint32_t saveOptions) {
+    return savedFile(bilevelRows(int32_t(W) * 2, int32_t(H), 3), int32_t(W) * 2, 1, formatCode, saveOptions, "fax_input.tif");
+}
+
+const Input inputs[] = {
+    {"RgbStrips", [] { return strippedPage(W, H, 8, 3, 1, 2, 8, coded(patternRows(H, W * 3, 1), 8, plain)); }, {24, 32}},
+    {"RgbStripsBigEndian", [] { return strippedPage(W, H, 8, 3, 1, 2, 8, coded(patternRows(H, W * 3, 1), 8, plain), 'M'); }, {24, 8}},
+    {"GreyStrips", [] { return strippedPage(W, H, 8, 1, 1, 1, 8, coded(patternRows(H, W, 2), 8, plain)); }, {8, 24}},
+    {"Palette", [] {
+         TiffBuilder b;
+         std::vector<uint32_t> map(768);
+         for (size_t i = 0; i < map.size(); ++i) map[i] = uint32_t(i * 331 % 65536);
+         page(b, W, H, 8, 1, 1, 3).shorts(320, map).shorts(278, {8}).strips(coded(patternRows(H, W, 3), 8, plain));
+         return b.bytes();
+     }, {8, 24}},
+    {"Bilevel", [] { return strippedPage(W, H, 1, 1, 1, 0, 8, coded(bilevelRows(W, H, 1), 8, plain)); }, {1, 8}},
+    {"PlanarRgb", [] {
+         TiffBuilder b;
+         std::vector<Bytes> strips;
+         for (const Rows& plane : planesOf(patternRows(H, W * 3, 4))) {
+             for (Bytes& s : coded(plane, 8, plain)) strips.push_back(s);
+         }
+         page(b, W, H, 8, 3, 1, 2).shorts(284, {2}).shorts(278, {8}).strips(strips);
+         return b.bytes();
+     }, {24, 32}},
+    {"Cmyk", [] { return strippedPage(W, H, 8, 4, 1, 5, 8, coded(patternRows(H, W * 4, 5), 8, plain)); }, {32, 24}},
+    {"Grey12", [] { return strippedPage(W, H, 12, 1, 1, 1, 8, coded(patternRows(H, W * 3 / 2, 6), 8, plain)); }, {8, 24}},
+    {"Rgb555", [] { return strippedPage(W, H, 5, 3, 1, 2, 8, coded(patternRows(H, W * 2, 7), 8, plain)); }, {16, 24}},
+    {"GreyTiles", [] { return tiledPage(W, H, 8, 1, 1, 1, 16, 16, codedTiles(patternRows(H, W, 8), 16, 16, plain)); }, {8, 24}},
+    {"PackBitsStrips", [] { return strippedPage(W, H, 8, 1, 32773, 1, 8, coded(patternRows(H, W, 9), 8, packBits)); }, {8, 24}},
+    {"PackBitsRgbOneStrip", [] { return strippedPage(W, H, 8, 3, 32773, 2, H, {packBits(patternRows(H, W * 3, 10))}); }, {24, 32}},
+    {"ModifiedHuffmanStrips", [] { return faxPage(saveFormatModifiedHuffman, 0); }, {1, 8}},
+    {"ModifiedHuffmanOneStrip", [] {
+         const std::vector<Bytes> rows = savedStrips(faxPage(saveFormatModifiedHuffman, 0));
+         Bytes one;
+         for (const Bytes& r : rows) one.insert(one.end(), r.begin(), r.end());  // each row is byte-aligned
+         return strippedPage(W * 2, H, 1, 1, 2, 0, H, {one});
+     }, {1, 8}},
+    {"Group3OneD", [] { return faxPage(saveFormatGroup3OneD, 0); }, {1, 8}},
+    {"Group3TwoD", [] { return faxPage(saveFormatGroup3TwoD, 0); }, {1, 8}},
+    {"Group3TwoDFillOrder2", [] { return faxPage(saveFormatGroup3TwoD, saveOptionFillOrderReversed); }, {1, 8}},
+    {"Group4", [] { return faxPage(saveFormatGroup4, 0); }, {1, 8}},
+    {"Group4FillOrder2", [] { return faxPage(saveFormatGroup4, saveOptionFillOrderReversed); }, {1, 8}},
+    {"Group4Strips", [] { return strippedPage(W * 2, H, 1, 1, 4, 0, 8, coded(bilevelRows(W * 2, H, 4), 8, group4)); }, {1, 8}},
+    {"Group4Tiles", [] {
+         // Tiles of 32 x 16: the right column of tiles runs past the page.
+         return tiledPage(W * 2, H, 1, 1, 4, 0, 32, 16, codedTiles(bilevelRows(W * 2, H, 5), 4, 16, group4));
+     }, {1, 8}},
+    {"LzwOneStrip", [] { return strippedPage(W, H, 8, 1, 5, 1, H, {lzw(patternRows(H, W, 11))}); }, {8, 24}},
+    {"LzwRgbStrips", [] { return strippedPage(W, H, 8, 3, 5, 2, 8, coded(patternRows(H, W * 3, 12), 8, lzw)); }, {24, 32}},
+    {"LzwPredictor", [] {
+         TiffBuilder b;
+         page(b, W, H, 8, 3, 5, 2).shorts(317, {2}).shorts(278, {8}).strips(coded(patternRows(H, W * 3, 13), 8, lzw));
+         return b.bytes();
+     }, {24, 32}},
+    {"LzwPredictorOneStrip", [] {
+         TiffBuilder b;
+         page(b, W, H, 8, 1, 5, 1).shorts(317, {2}).strips({lzw(patternRows(H, W, 14))});
+         return b.bytes();
+     }, {8, 24}},
+    {"LzwTiles", [] { return tiledPage(W, H, 8, 1, 5, 1, 16, 16, codedTiles(patternRows(H, W, 15), 16, 16, lzw)); }, {8, 24}},
+    {"LzwPlanar", [] {
+         TiffBuilder b;
+         std::vector<Bytes> strips;
+         for (const Rows& plane : planesOf(patternRows(H, W * 3, 16))) strips.push_back(lzw(plane));
+         page(b, W, H, 8, 3, 5, 2).shorts(284, {2}).strips(strips);
+         return b.bytes();
+     }, {24, 32}},
+};
+
+class LoadSweep : public ::testing::TestWithParam<Input> {};
+
+TEST_P(LoadSweep, EveryFaultOfEveryExportEndsCleanly) {
+    const Input& input = GetParam();
+    const Bytes bytes = input.file();
+    ASSERT_FALSE(bytes.empty());
+    const std::string name = std::string("memory:") + input.name + ".tif";
+    krnTestMemoryFile(name.c_str(), bytes.data(), int32_t(bytes.size()));
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<Sweep> sweeps{
+        {"fltInfo", [&] { return infoOutcome(name); }, {pxNotFound}, false, nullptr},
+        {"fltComment length", [&] { return commentOutcome(name, false); }, {pxNotFound, pxNoMemory, pxSeekFailed, pxShortRead, pxCannotOpen}, false, nullptr},
+        {"fltComment text", [&] { return commentOutcome(name, true); }, {pxNotFound, pxNoMemory, pxSeekFailed, pxShortRead, pxCannotOpen}, false, nullptr},
+    };
+    for (int32_t bits : input.depths)
+        sweeps.push_back({"fltLoad at " + std::to_string(bits), [&name, bits] { return loadOutcome(name, bits); }, loadFailures, true, nullptr});
+    for (const Sweep& sweep : sweeps) {
+        runSweep(sweep);
+        if (HasFailure()) break;
+    }
+    krnTestDropMemoryFile(name.c_str());
+    std::printf("%s: %lld runs so far in %.1f s\n", input.name, static_cast<long long>(sweepRuns),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, LoadSweep, ::testing::ValuesIn(inputs),
+                         [](const ::testing::TestParamInfo<Input>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// Saves
+
+// The test host's callbacks, made safe for a row buffer that the kernel could not give.
+int32_t PXTIF_CALL sweptPrepare(HostBitmap* source, HostBitmap** work, int32_t bits, uint32_t* flags, uint8_t** rowBuffer,
+                                int32_t one, uintptr_t userData, uintptr_t userData2, uintptr_t* token) {
+    const int32_t result = savetest::testPrepare(source, work, bits, flags, rowBuffer, one, userData, userData2, token);
+    return *rowBuffer == nullptr ? pxNoMemory : result;
+}
+
+struct SaveWay {
+    const char* name;
+    int32_t bits;
+    int32_t formatCode;
+    uint32_t saveOptions;
+};
+
+const SaveWay saveWays[] = {
+    {"Uncompressed24", 24, 0, 0},
+    {"Uncompressed8", 8, 0, 0},
+    {"Uncompressed4", 4, 0, 0},
+    {"Uncompressed1", 1, 0, 0},
+    {"Lzw24", 24, saveFormatLzw, 0},
+    {"Lzw8", 8, saveFormatLzw, 0},
+    {"ModifiedHuffman", 1, saveFormatModifiedHuffman, 0},
+    {"Group3OneD", 1, saveFormatGroup3OneD, 0},
+    {"Group3TwoD", 1, saveFormatGroup3TwoD, saveOptionFillOrderReversed},
+    {"Group4", 1, saveFormatGroup4, 0},
+};
+
+const std::set<int32_t> saveFailures{pxNoMemory, pxSeekFailed, pxShortWrite, pxShortRead, pxCannotCreate};
+
+constexpr int32_t saveWidth = 37;
+constexpr int32_t saveHeight = 19;
+
+// The rows of a page as the filter loads it, with its result.
+Bytes pageRows(const std::string& path, int32_t pageNumber, int32_t bits) {
+    const loadtest::Loaded loaded = loadtest::loadFile(path, pageNumber, bits);
+    Bytes out = flatten(loaded);
+    const Bytes shape = shapeOf(loaded);
+    out.insert(out.end(), shape.begin(), shape.end());
+    out.push_back(uint8_t(loaded.result));
+    return out;
+}
+
+class SaveSweep : public ::testing::TestWithParam<std::tuple<SaveWay, bool>> {};
+
+TEST_P(SaveSweep, EveryFaultEndsCleanlyAndKeepsTheFilesPages) {
+    const SaveWay way = std::get<0>(GetParam());
+    const bool append = std::get<1>(GetParam());
+    const std::string path = savetest::savePath(std::string("swept_") + way.name + (append ? "_append.tif" : ".tif"));
+
+    // The file an append finds: a grey page and a Group 4 page.
+    Bytes existing;
+    Bytes oldPages[2];
+    if (append) {
+        const Bytes grey = savedFile(patternRows(9, 12, 1), 12, 8, 0);
+        const std::string base = testsupport::writeTempFile("swept_base.tif", grey);
+        savetest::TestHost host;
+        savetest::fillHostImage(&host, 24, 7, 1, 2);
+        ASSERT_EQ(savetest::saveImage(&host, base, 1, saveFormatGroup4, 2).result, 1);
+        existing = testsupport::readFileBytes(base);
+        oldPages[0] = pageRows(base, 1, 8);
+        oldPages[1] = pageRows(base, 2, 1);
+        ASSERT_EQ(oldPages[0].back(), 1);
+        ASSERT_EQ(oldPages[1].back(), 1);
+    }
+
+    savetest::TestHost host;
+    savetest::fillHostImage(&host, saveWidth, saveHeight, way.bits, 3);
+    CommentTable comments{};
+    comments.text[0] = "Ada";
+    comments.length[0] = 3;
+    comments.text[3] = "a page of the sweep";
+    comments.length[3] = 19;
+    const int32_t newPage = append ? 3 : 1;
+
+    Sweep sweep;
+    sweep.name = way.name;
+    sweep.failureCodes = saveFailures;
+    sweep.run = [&] {
+        // The file as the run finds it, written past the kernel so that the plan does not see it.
+        if (append) testsupport::writeTempFile(path.substr(path.rfind('/') + 1), existing);
+        else std::remove(path.c_str());
+        host.prepareCalls = host.releaseCalls = 0;
+        host.requestedRows.clear();
+        SaveBlock request = savetest::saveRequest(&host, path, way.bits, way.formatCode);
+        request.prepareCallback = sweptPrepare;
+        request.saveOptions = way.saveOptions;
+        request.comments = &comments;
+        if (append) request.flags = saveFlagAppend;
+        Outcome outcome;
+        outcome.result = fltSave(&request);
+        outcome.prepares = host.prepareCalls;
+        outcome.releases = host.releaseCalls;
+        return outcome;
+    };
+    // The plan is cleared in runSweep before this: read what the run left.
+    Bytes cleanPage;
+    sweep.after = [&](const Outcome& run) {
+        if (run.result == 1) {
+            EXPECT_TRUE(pageRows(path, newPage, way.bits) == cleanPage) << "saved 1 with other rows";
+        }
+        if (append) {
+            EXPECT_TRUE(pageRows(path, 1, 8) == oldPages[0]) << "the file's first page changed";
+            EXPECT_TRUE(pageRows(path, 2, 1) == oldPages[1]) << "the file's second page changed";
+        }
+    };
+    // The page a faultless save writes, for the runs that answer 1 to be compared with.
+    attachUnderPlan(nullptr);
+    ASSERT_EQ(sweep.run().result, 1);
+    krnTestReset();
+    cleanPage = pageRows(path, newPage, way.bits);
+    ASSERT_EQ(cleanPage.back(), 1);
+    const auto started = std::chrono::steady_clock::now();
+    runSweep(sweep);
+    std::remove(path.c_str());
+    std::printf("%s%s: %lld runs in %.1f s\n", way.name, append ? " appended" : "", static_cast<long long>(sweepRuns),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SaveSweep, ::testing::Combine(::testing::ValuesIn(saveWays), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<SaveWay, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Appended" : "Fresh");
+                         });
+
+}  // namespace
