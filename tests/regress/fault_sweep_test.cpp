@@ -328,6 +328,20 @@ const Input inputs[] = {
          return b.bytes();
      }, {8, 24}},
     {"LzwTiles", [] { return tiledPage(W, H, 8, 1, 5, 1, 16, 16, codedTiles(patternRows(H, W, 15), 16, 16, lzw)); }, {8, 24}},
+    // Strips larger than every read-ahead buffer, and more strips than one block holds the ends of,
+    // so that faults meet the refills.
+    {"GreyManyShortStrips", [] { return strippedPage(W, 80, 8, 1, 1, 1, 2, coded(patternRows(80, W, 17), 2, plain)); }, {8, 24}},
+    {"GreyLargeOneStrip", [] { return strippedPage(400, 200, 8, 1, 1, 1, 200, {plain(noiseRows(200, 400, 18))}); }, {8, 24}},
+    {"PackBitsLargeOneStrip", [] { return strippedPage(400, 200, 8, 1, 32773, 1, 200, {packBits(noiseRows(200, 400, 19))}); }, {8, 24}},
+    {"ModifiedHuffmanLargeOneStrip", [] {
+         const std::vector<Bytes> rows = savedStrips(savedFile(noiseRows(200, 100, 20), 800, 1, saveFormatModifiedHuffman));
+         Bytes one;
+         for (const Bytes& r : rows) one.insert(one.end(), r.begin(), r.end());
+         return strippedPage(800, 200, 1, 1, 2, 0, 200, {one});
+     }, {1, 8}},
+    {"Group4LargeStrip", [] { return strippedPage(800, 300, 1, 1, 4, 0, 300, {group4(noiseRows(300, 100, 21))}); }, {1, 8}},
+    {"LzwLargeOneStrip", [] { return strippedPage(400, 400, 8, 1, 5, 1, 400, {lzw(noiseRows(400, 400, 22))}); }, {8, 24}},
+    {"LzwLargeStrips", [] { return strippedPage(400, 400, 8, 1, 5, 1, 200, coded(noiseRows(400, 400, 23), 200, lzw)); }, {8, 24}},
     {"LzwPlanar", [] {
          TiffBuilder b;
          std::vector<Bytes> strips;
@@ -365,6 +379,29 @@ TEST_P(LoadSweep, EveryFaultOfEveryExportEndsCleanly) {
 INSTANTIATE_TEST_SUITE_P(Inputs, LoadSweep, ::testing::ValuesIn(inputs),
                          [](const ::testing::TestParamInfo<Input>& info) { return std::string(info.param.name); });
 
+// The module's own attach: without memory for the attaching thread's context it is refused, and the
+// loader's detach that follows a refusal leaves nothing behind; the next attach works as before.
+TEST(ModuleEntrySweep, AProcessAttachWithoutMemoryIsRefusedCleanly) {
+    for (const bool fromThenOn : {false, true}) {
+        SCOPED_TRACE(fromThenOn ? "allocEx fails from then on" : "allocEx fails once");
+        const KrnAccount before = krnTestAccount();
+        DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+        krnTestReset();
+        krnTestFailCall(KrnCall::allocEx, 1, fromThenOn);
+        EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), 0);
+        DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
+        krnTestReset();
+        EXPECT_EQ(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr), 1);
+        const KrnAccount after = krnTestAccount();
+        EXPECT_EQ(after.liveThreadContexts, before.liveThreadContexts);
+        EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+        const Bytes bytes = inputs[0].file();
+        krnTestMemoryFile("memory:attach.tif", bytes.data(), int32_t(bytes.size()));
+        EXPECT_EQ(loadOutcome("memory:attach.tif", 24).result, 1);
+        krnTestDropMemoryFile("memory:attach.tif");
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Saves
 
@@ -380,25 +417,33 @@ struct SaveWay {
     int32_t bits;
     int32_t formatCode;
     uint32_t saveOptions;
+    int32_t width = 37;
+    int32_t height = 19;
+    char appendTo = 'I';  // the file an append finds: one fltSave wrote ('I'), or a big-endian one ('M')
 };
 
 const SaveWay saveWays[] = {
     {"Uncompressed24", 24, 0, 0},
-    {"Uncompressed8", 8, 0, 0},
+    {"Uncompressed16", 16, 0, 0, 37, 19, 'M'},
+    {"Uncompressed8", 8, 0, 0, 37, 19, 'M'},
     {"Uncompressed4", 4, 0, 0},
-    {"Uncompressed1", 1, 0, 0},
+    {"Uncompressed1", 1, 0, 0, 37, 19, 'M'},
     {"Lzw24", 24, saveFormatLzw, 0},
-    {"Lzw8", 8, saveFormatLzw, 0},
-    {"ModifiedHuffman", 1, saveFormatModifiedHuffman, 0},
+    {"Lzw8", 8, saveFormatLzw, 0, 37, 19, 'M'},
+    {"Lzw4", 4, saveFormatLzw, 0},
+    {"Lzw1", 1, saveFormatLzw, 0, 37, 19, 'M'},
+    {"ModifiedHuffman", 1, saveFormatModifiedHuffman, 0, 37, 19, 'M'},
     {"Group3OneD", 1, saveFormatGroup3OneD, 0},
-    {"Group3TwoD", 1, saveFormatGroup3TwoD, saveOptionFillOrderReversed},
+    {"Group3TwoD", 1, saveFormatGroup3TwoD, saveOptionFillOrderReversed, 37, 19, 'M'},
     {"Group4", 1, saveFormatGroup4, 0},
+    // Pages of random pixels whose coded data passes through every output buffer several times.
+    {"Uncompressed24Large", 24, 0, 0, 300, 200},
+    {"Lzw24Large", 24, saveFormatLzw, 0, 300, 200},
+    {"ModifiedHuffmanLarge", 1, saveFormatModifiedHuffman, 0, 1700, 200},
+    {"Group4Large", 1, saveFormatGroup4, 0, 1700, 200},
 };
 
 const std::set<int32_t> saveFailures{pxNoMemory, pxSeekFailed, pxShortWrite, pxShortRead, pxCannotCreate};
-
-constexpr int32_t saveWidth = 37;
-constexpr int32_t saveHeight = 19;
 
 // The rows of a page as the filter loads it, with its result.
 Bytes pageRows(const std::string& path, int32_t pageNumber, int32_t bits) {
@@ -417,15 +462,23 @@ TEST_P(SaveSweep, EveryFaultEndsCleanlyAndKeepsTheFilesPages) {
     const bool append = std::get<1>(GetParam());
     const std::string path = savetest::savePath(std::string("swept_") + way.name + (append ? "_append.tif" : ".tif"));
 
-    // The file an append finds: a grey page and a Group 4 page.
+    // The file an append finds: a grey page and a bilevel one, either saved by the filter (the
+    // second with Group 4) or built big-endian, with strip tables out of line.
     Bytes existing;
     Bytes oldPages[2];
     if (append) {
-        const Bytes grey = savedFile(patternRows(9, 12, 1), 12, 8, 0);
-        const std::string base = testsupport::writeTempFile("swept_base.tif", grey);
-        savetest::TestHost host;
-        savetest::fillHostImage(&host, 24, 7, 1, 2);
-        ASSERT_EQ(savetest::saveImage(&host, base, 1, saveFormatGroup4, 2).result, 1);
+        const std::string base = savetest::savePath("swept_base.tif");
+        if (way.appendTo == 'M') {
+            TiffBuilder b('M');
+            b.page().image(12, 9, 8).shorts(278, {4}).strips(coded(patternRows(9, 12, 1), 4, plain));
+            b.page().image(24, 7, 1).shorts(262, {0}).ascii(315, "Bo").shorts(278, {2}).strips(coded(bilevelRows(24, 7, 2), 2, plain));
+            testsupport::writeTempFile("swept_base.tif", b.bytes());
+        } else {
+            testsupport::writeTempFile("swept_base.tif", savedFile(patternRows(9, 12, 1), 12, 8, 0));
+            savetest::TestHost host;
+            savetest::fillHostImage(&host, 24, 7, 1, 2);
+            ASSERT_EQ(savetest::saveImage(&host, base, 1, saveFormatGroup4, 2).result, 1);
+        }
         existing = testsupport::readFileBytes(base);
         oldPages[0] = pageRows(base, 1, 8);
         oldPages[1] = pageRows(base, 2, 1);
@@ -434,7 +487,7 @@ TEST_P(SaveSweep, EveryFaultEndsCleanlyAndKeepsTheFilesPages) {
     }
 
     savetest::TestHost host;
-    savetest::fillHostImage(&host, saveWidth, saveHeight, way.bits, 3);
+    savetest::fillHostImage(&host, way.width, way.height, way.bits, 3);
     CommentTable comments{};
     comments.text[0] = "Ada";
     comments.length[0] = 3;

@@ -33,6 +33,19 @@ inline Rows patternRows(int32_t height, int32_t rowBytes, uint32_t seed) {
     return rows;
 }
 
+// Rows of random bytes: the most a coder can be made to write, for strips larger than every buffer.
+inline Rows noiseRows(int32_t height, int32_t rowBytes, uint32_t seed) {
+    Rows rows(size_t(height), std::vector<uint8_t>(static_cast<size_t>(rowBytes)));
+    uint32_t state = seed * 2654435761u + 3;
+    for (auto& row : rows) {
+        for (auto& byte : row) {
+            state = state * 1103515245u + 12345u;
+            byte = uint8_t(state >> 16);
+        }
+    }
+    return rows;
+}
+
 // Bilevel rows (1 black): blocks and strokes, as a scanned page has.
 inline Rows bilevelRows(int32_t width, int32_t height, uint32_t seed) {
     Rows rows(size_t(height), std::vector<uint8_t>(static_cast<size_t>((width + 7) / 8)));
