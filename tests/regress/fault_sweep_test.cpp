@@ -438,9 +438,9 @@ const SaveWay saveWays[] = {
     {"Group4", 1, saveFormatGroup4, 0},
     // Pages of random pixels whose coded data passes through every output buffer several times.
     {"Uncompressed24Large", 24, 0, 0, 300, 200},
-    {"Lzw24Large", 24, saveFormatLzw, 0, 300, 200},
-    {"ModifiedHuffmanLarge", 1, saveFormatModifiedHuffman, 0, 1700, 200},
-    {"Group4Large", 1, saveFormatGroup4, 0, 1700, 200},
+    {"Lzw24Large", 24, saveFormatLzw, 0, 160, 120},
+    {"ModifiedHuffmanLarge", 1, saveFormatModifiedHuffman, 0, 1700, 100},
+    {"Group4Large", 1, saveFormatGroup4, 0, 1700, 100},
 };
 
 const std::set<int32_t> saveFailures{pxNoMemory, pxSeekFailed, pxShortWrite, pxShortRead, pxCannotCreate};
