@@ -2,15 +2,16 @@
 // fltSave, fresh and appended. A run without faults counts the kernel calls of each kind; then each
 // call in turn fails once, fails from then on, and (reads and writes) comes short. Every run must
 // end in the clean run's result or a failure code, give back every block and handle, call the
-// save's releaseCallback exactly once when prepareCallback ran, never report 1 with other rows or
-// text than the clean run, and never harm the pages an append found in the file.
+// save's releaseCallback exactly once when prepareCallback ran, never report success with another
+// description, text, bitmap or saved page than the clean run (a load's rows may differ only where
+// a read or seek of image data failed: see runSweep), and never harm the pages an append found in
+// the file.
 //
 // Each run starts on a thread without its stream context, whose DllMain thread attach (and, when
 // that is refused, the first use) asks krnAllocEx again: allocEx is in the plan like every other
 // call.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -43,9 +44,9 @@ std::string describe(const Fault& f) {
            (f.shortTo >= 0 ? " short to " + std::to_string(f.shortTo) : "");
 }
 
-// Every call index up to 64; past that a stride that reaches about 64 more, and the last call:
-// uncompressed saves write row by row, and sweeping each of their writes buys nothing the
-// neighbours do not.
+// Every call index up to 64; past that a stride that reaches about 64 more, and the last call, so
+// that a page of many strips or a file of many pages keeps the sweep quick in every build: each
+// of those calls takes the same way as its neighbours.
 std::vector<int32_t> sweptIndices(int32_t count) {
     std::vector<int32_t> indices;
     const int32_t dense = 64;
@@ -106,8 +107,6 @@ void attachUnderPlan(const Fault* fault) {
     DllMain(nullptr, DLL_THREAD_ATTACH, nullptr);
 }
 
-int64_t sweepRuns = 0;
-
 std::string firstDifference(const Bytes& a, const Bytes& b) {
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
@@ -115,7 +114,8 @@ std::string firstDifference(const Bytes& a, const Bytes& b) {
            std::to_string(i);
 }
 
-void runSweep(const Sweep& sweep) {
+// The number of faulted runs.
+size_t runSweep(const Sweep& sweep) {
     SCOPED_TRACE(sweep.name);
     attachUnderPlan(nullptr);
     const KrnAccount start = krnTestAccount();
@@ -123,8 +123,9 @@ void runSweep(const Sweep& sweep) {
     int32_t calls[kindCount];
     for (int k = 0; k < kindCount; ++k) calls[k] = krnTestCallCount(KrnCall(k));
     krnTestReset();
-    ASSERT_TRUE(clean.result == 1 || clean.result > 1) << "clean run: " << clean.result;
     const std::vector<Fault> faults = faultsFor(calls);
+    EXPECT_GE(clean.result, 1) << "clean run";
+    if (clean.result < 1) return 0;
     std::printf("  %s: calls alloc %d read %d write %d seek %d open %d allocEx %d; %zu runs\n", sweep.name.c_str(), calls[0],
                 calls[1], calls[2], calls[3], calls[4], calls[5], faults.size());
     for (const Fault& fault : faults) {
@@ -133,7 +134,6 @@ void runSweep(const Sweep& sweep) {
         attachUnderPlan(&fault);
         const Outcome run = sweep.run();
         krnTestReset();
-        ++sweepRuns;
         const KrnAccount after = krnTestAccount();
         EXPECT_EQ(after.liveBlocks, before.liveBlocks) << "blocks left allocated";
         EXPECT_EQ(after.openHandles, before.openHandles) << "a file left open";
@@ -157,9 +157,10 @@ void runSweep(const Sweep& sweep) {
         EXPECT_EQ(run.releases, run.prepares > 0 ? 1 : run.releases) << "releaseCallback after prepareCallback";
         EXPECT_LE(run.releases, 1) << "releaseCallback more than once";
         if (sweep.after) sweep.after(run);
-        if (::testing::Test::HasFailure()) return;  // one fault's report, not a thousand
+        if (::testing::Test::HasFailure()) return 0;  // one fault's report, not a thousand
     }
     EXPECT_EQ(krnTestAccount().liveBlocks, start.liveBlocks);
+    return faults.size();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -359,7 +360,6 @@ TEST_P(LoadSweep, EveryFaultOfEveryExportEndsCleanly) {
     ASSERT_FALSE(bytes.empty());
     const std::string name = std::string("memory:") + input.name + ".tif";
     krnTestMemoryFile(name.c_str(), bytes.data(), int32_t(bytes.size()));
-    const auto started = std::chrono::steady_clock::now();
     std::vector<Sweep> sweeps{
         {"fltInfo", [&] { return infoOutcome(name); }, {pxNotFound}, false, nullptr},
         {"fltComment length", [&] { return commentOutcome(name, false); }, {pxNotFound, pxNoMemory, pxSeekFailed, pxShortRead, pxCannotOpen}, false, nullptr},
@@ -367,13 +367,13 @@ TEST_P(LoadSweep, EveryFaultOfEveryExportEndsCleanly) {
     };
     for (int32_t bits : input.depths)
         sweeps.push_back({"fltLoad at " + std::to_string(bits), [&name, bits] { return loadOutcome(name, bits); }, loadFailures, true, nullptr});
+    size_t runs = 0;
     for (const Sweep& sweep : sweeps) {
-        runSweep(sweep);
+        runs += runSweep(sweep);
         if (HasFailure()) break;
     }
     krnTestDropMemoryFile(name.c_str());
-    std::printf("%s: %lld runs so far in %.1f s\n", input.name, static_cast<long long>(sweepRuns),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::printf("%s: %zu runs under faults\n", input.name, runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, LoadSweep, ::testing::ValuesIn(inputs),
@@ -532,11 +532,9 @@ TEST_P(SaveSweep, EveryFaultEndsCleanlyAndKeepsTheFilesPages) {
     krnTestReset();
     cleanPage = pageRows(path, newPage, way.bits);
     ASSERT_EQ(cleanPage.back(), 1);
-    const auto started = std::chrono::steady_clock::now();
-    runSweep(sweep);
+    const size_t runs = runSweep(sweep);
     std::remove(path.c_str());
-    std::printf("%s%s: %lld runs in %.1f s\n", way.name, append ? " appended" : "", static_cast<long long>(sweepRuns),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::printf("%s%s: %zu runs under faults\n", way.name, append ? " appended" : "", runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SaveSweep, ::testing::Combine(::testing::ValuesIn(saveWays), ::testing::Bool()),
