@@ -91,6 +91,7 @@ struct Sweep {
     std::function<Outcome()> run;
     std::set<int32_t> failureCodes;
     bool imageDataFaultsTolerated = false;  // loads: see runSweep
+    std::vector<Outcome> earlierPages;      // the clean answers for the pages before the one asked for
     // Checks after each run, with the plan cleared (old pages of an append).
     std::function<void(const Outcome&)> after;
 };
@@ -112,6 +113,12 @@ std::string firstDifference(const Bytes& a, const Bytes& b) {
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
     return ": " + std::to_string(a.size()) + " bytes against " + std::to_string(b.size()) + ", first difference at " +
            std::to_string(i);
+}
+
+// Whether the run answers as the clean run did: the same result, bitmap and number of rows, and
+// unless rowsMayDiffer the same rows, text or description.
+bool answersAs(const Outcome& run, const Outcome& clean, bool rowsMayDiffer) {
+    return run.result == clean.result && run.shape == clean.shape && (rowsMayDiffer || run.reported == clean.reported);
 }
 
 // The number of faulted runs.
@@ -139,17 +146,18 @@ size_t runSweep(const Sweep& sweep) {
         EXPECT_EQ(after.openHandles, before.openHandles) << "a file left open";
         EXPECT_EQ(after.badCloses, before.badCloses) << "a handle closed twice";
         if (run.result == clean.result) {
-            EXPECT_TRUE(run.shape == clean.shape) << "the clean run's result with another bitmap or rows left out";
             // A read or seek of image data that fails or comes short is no error: the readers hand
             // over every row as far as the data reached, and the rest as the buffers held it
-            // (what truncated files and the hosts that load them rely on). Any other fault that
+            // (what truncated files and the hosts that load them rely on). And a read or seek of
+            // the chain that fails ends the chain where the walk stands, so that an earlier page
+            // is described or loaded (fltInfo says which in describedPage). Any other fault that
             // still ends in success must change nothing.
-            const bool imageDataMayDiffer = sweep.imageDataFaultsTolerated &&
-                                            (fault.kind == KrnCall::read || fault.kind == KrnCall::seek);
-            if (!imageDataMayDiffer) {
-                EXPECT_TRUE(run.reported == clean.reported)
-                    << "the clean run's result with other data" << firstDifference(run.reported, clean.reported);
-            }
+            const bool readOrSeek = fault.kind == KrnCall::read || fault.kind == KrnCall::seek;
+            const bool rowsMayDiffer = sweep.imageDataFaultsTolerated && readOrSeek;
+            bool answered = answersAs(run, clean, rowsMayDiffer);
+            for (const Outcome& earlier : sweep.earlierPages) answered = answered || (readOrSeek && answersAs(run, earlier, rowsMayDiffer));
+            EXPECT_TRUE(answered) << "the clean run's result with other data: shape" << firstDifference(run.shape, clean.shape)
+                                  << "; reported" << firstDifference(run.reported, clean.reported);
         } else {
             EXPECT_TRUE(sweep.failureCodes.count(run.result)) << "result " << run.result;
         }
@@ -170,6 +178,7 @@ struct Input {
     const char* name;
     std::function<Bytes()> file;
     int32_t depths[2];  // the page's own depth, and another the filter gives
+    int32_t page = 1;   // the page asked for
 };
 
 const std::set<int32_t> loadFailures{pxNoMemory, pxSeekFailed, pxShortRead, pxCannotOpen, pxBadHeader};
@@ -191,19 +200,19 @@ Bytes shapeOf(const loadtest::Loaded& loaded) {
     return out;
 }
 
-Outcome loadOutcome(const std::string& name, int32_t bits) {
-    const loadtest::Loaded loaded = loadtest::loadFile(name, 1, bits);
+Outcome loadOutcome(const std::string& name, int32_t page, int32_t bits) {
+    const loadtest::Loaded loaded = loadtest::loadFile(name, page, bits);
     if (loaded.result != 1) return {loaded.result, {}, {}};
     return {loaded.result, flatten(loaded), shapeOf(loaded)};
 }
 
-Outcome infoOutcome(const std::string& name) {
+Outcome infoOutcome(const std::string& name, int32_t page) {
     // The host opens the file under the same plan: when its open fails, fltInfo meets a handle that
     // is not open.
     ImageInfo info{};
     InfoBlock request{};
     request.info = &info;
-    request.pageNumber = 1;
+    request.pageNumber = page;
     request.fileHandle = krnOpen(name.c_str(), krnOpenForReading, krnModeRead);
     const int32_t result = fltInfo(&request);
     krnClose(request.fileHandle);
@@ -216,7 +225,7 @@ int32_t PXTIF_CALL tiffFormat(const char*, int32_t* formatCode) {
     return 1;
 }
 
-Outcome commentOutcome(const std::string& name, bool withBuffer) {
+Outcome commentOutcome(const std::string& name, int32_t page, bool withBuffer) {
     char text[64];
     std::memset(text, '#', sizeof text);
     CommentBlock request;
@@ -225,8 +234,8 @@ Outcome commentOutcome(const std::string& name, bool withBuffer) {
     request.kind = 0;
     request.textBuffer = withBuffer ? text : nullptr;
     request.textBufferSize = withBuffer ? sizeof text : 0;
-    request.pageNumber = 1;
     request.formatQuery = tiffFormat;
+    request.pageNumber = page;
     const int32_t result = fltComment(&request);
     return {result, withBuffer && result > 0 ? Bytes(text, text + sizeof text) : Bytes{}, {}};
 }
@@ -343,6 +352,15 @@ const Input inputs[] = {
     {"Group4LargeStrip", [] { return strippedPage(800, 300, 1, 1, 4, 0, 300, {group4(noiseRows(300, 100, 21))}); }, {1, 8}},
     {"LzwLargeOneStrip", [] { return strippedPage(400, 400, 8, 1, 5, 1, 400, {lzw(noiseRows(400, 400, 22))}); }, {8, 24}},
     {"LzwLargeStrips", [] { return strippedPage(400, 400, 8, 1, 5, 1, 200, coded(noiseRows(400, 400, 23), 200, lzw)); }, {8, 24}},
+    // The last page of a chain of three whose directories lie further apart than the walk reads
+    // ahead, so that the walk reads and seeks at every step.
+    {"ThirdOfThreePages", [] {
+         TiffBuilder b('M');
+         page(b, 200, 100, 8, 1, 1, 1).shorts(278, {50}).strips(coded(patternRows(100, 200, 24), 50, plain));
+         page(b, 800, 200, 1, 1, 1, 0).ascii(315, "Bo").strips({plain(bilevelRows(800, 200, 3))});
+         page(b, W, H, 8, 3, 5, 2).ascii(315, "Cy").shorts(278, {8}).strips(coded(patternRows(H, W * 3, 25), 8, lzw));
+         return b.bytes();
+     }, {24, 32}, 3},
     {"LzwPlanar", [] {
          TiffBuilder b;
          std::vector<Bytes> strips;
@@ -361,12 +379,16 @@ TEST_P(LoadSweep, EveryFaultOfEveryExportEndsCleanly) {
     const std::string name = std::string("memory:") + input.name + ".tif";
     krnTestMemoryFile(name.c_str(), bytes.data(), int32_t(bytes.size()));
     std::vector<Sweep> sweeps{
-        {"fltInfo", [&] { return infoOutcome(name); }, {pxNotFound}, false, nullptr},
-        {"fltComment length", [&] { return commentOutcome(name, false); }, {pxNotFound, pxNoMemory, pxSeekFailed, pxShortRead, pxCannotOpen}, false, nullptr},
-        {"fltComment text", [&] { return commentOutcome(name, true); }, {pxNotFound, pxNoMemory, pxSeekFailed, pxShortRead, pxCannotOpen}, false, nullptr},
+        {"fltInfo", [&] { return infoOutcome(name, input.page); }, {pxNotFound}, false, {}, nullptr},
+        {"fltComment length", [&] { return commentOutcome(name, input.page, false); }, {pxNotFound, pxNoMemory, pxSeekFailed, pxShortRead, pxCannotOpen}, false, {}, nullptr},
+        {"fltComment text", [&] { return commentOutcome(name, input.page, true); }, {pxNotFound, pxNoMemory, pxSeekFailed, pxShortRead, pxCannotOpen}, false, {}, nullptr},
     };
     for (int32_t bits : input.depths)
-        sweeps.push_back({"fltLoad at " + std::to_string(bits), [&name, bits] { return loadOutcome(name, bits); }, loadFailures, true, nullptr});
+        sweeps.push_back({"fltLoad at " + std::to_string(bits), [&name, &input, bits] { return loadOutcome(name, input.page, bits); }, loadFailures, true, {}, nullptr});
+    for (int32_t earlier = 1; earlier < input.page; ++earlier) {
+        sweeps[0].earlierPages.push_back(infoOutcome(name, earlier));
+        for (size_t i = 0; i < 2; ++i) sweeps[3 + i].earlierPages.push_back(loadOutcome(name, earlier, input.depths[i]));
+    }
     size_t runs = 0;
     for (const Sweep& sweep : sweeps) {
         runs += runSweep(sweep);
@@ -397,7 +419,7 @@ TEST(ModuleEntrySweep, AProcessAttachWithoutMemoryIsRefusedCleanly) {
         EXPECT_EQ(after.liveBlocks, before.liveBlocks);
         const Bytes bytes = inputs[0].file();
         krnTestMemoryFile("memory:attach.tif", bytes.data(), int32_t(bytes.size()));
-        EXPECT_EQ(loadOutcome("memory:attach.tif", 24).result, 1);
+        EXPECT_EQ(loadOutcome("memory:attach.tif", 1, 24).result, 1);
         krnTestDropMemoryFile("memory:attach.tif");
     }
 }
