@@ -292,6 +292,18 @@ const Input inputs[] = {
          page(b, W, H, 8, 1, 1, 3).shorts(320, map).shorts(278, {8}).strips(coded(patternRows(H, W, 3), 8, plain));
          return b.bytes();
      }, {8, 24}},
+    {"Palette4", [] {
+         TiffBuilder b;
+         std::vector<uint32_t> map(48);
+         for (size_t i = 0; i < map.size(); ++i) map[i] = uint32_t(i * 4099 % 65536);
+         page(b, W, H, 4, 1, 1, 3).shorts(320, map).shorts(278, {8}).strips(coded(patternRows(H, W / 2, 26), 8, plain));
+         return b.bytes();
+     }, {4, 8}},
+    {"Rgba", [] {
+         TiffBuilder b;
+         page(b, W, H, 8, 4, 1, 2).shorts(338, {2}).shorts(278, {8}).strips(coded(patternRows(H, W * 4, 27), 8, plain));
+         return b.bytes();
+     }, {32, 24}},
     {"Bilevel", [] { return strippedPage(W, H, 1, 1, 1, 0, 8, coded(bilevelRows(W, H, 1), 8, plain)); }, {1, 8}},
     {"PlanarRgb", [] {
          TiffBuilder b;
@@ -308,7 +320,9 @@ const Input inputs[] = {
     {"GreyTiles", [] { return tiledPage(W, H, 8, 1, 1, 1, 16, 16, codedTiles(patternRows(H, W, 8), 16, 16, plain)); }, {8, 24}},
     {"PackBitsStrips", [] { return strippedPage(W, H, 8, 1, 32773, 1, 8, coded(patternRows(H, W, 9), 8, packBits)); }, {8, 24}},
     {"PackBitsRgbOneStrip", [] { return strippedPage(W, H, 8, 3, 32773, 2, H, {packBits(patternRows(H, W * 3, 10))}); }, {24, 32}},
+    {"PackBitsBilevel", [] { return strippedPage(W * 2, H, 1, 1, 32773, 0, 8, coded(bilevelRows(W * 2, H, 6), 8, packBits)); }, {1, 8}},
     {"ModifiedHuffmanStrips", [] { return faxPage(saveFormatModifiedHuffman, 0); }, {1, 8}},
+    {"ModifiedHuffmanFillOrder2", [] { return faxPage(saveFormatModifiedHuffman, saveOptionFillOrderReversed); }, {1, 8}},
     {"ModifiedHuffmanOneStrip", [] {
          const std::vector<Bytes> rows = savedStrips(faxPage(saveFormatModifiedHuffman, 0));
          Bytes one;
@@ -337,6 +351,9 @@ const Input inputs[] = {
          page(b, W, H, 8, 1, 5, 1).shorts(317, {2}).strips({lzw(patternRows(H, W, 14))});
          return b.bytes();
      }, {8, 24}},
+    {"LzwCmyk", [] { return strippedPage(W, H, 8, 4, 5, 5, 8, coded(patternRows(H, W * 4, 28), 8, lzw)); }, {32, 24}},
+    {"LzwBilevel", [] { return strippedPage(W * 2, H, 1, 1, 5, 0, H, {lzw(bilevelRows(W * 2, H, 7))}); }, {1, 8}},
+    {"LzwRgbTiles", [] { return tiledPage(W, H, 8, 3, 5, 2, 16, 16, codedTiles(patternRows(H, W * 3, 29), 48, 16, lzw)); }, {24, 32}},
     {"LzwTiles", [] { return tiledPage(W, H, 8, 1, 5, 1, 16, 16, codedTiles(patternRows(H, W, 15), 16, 16, lzw)); }, {8, 24}},
     // Strips larger than every read-ahead buffer, and more strips than one block holds the ends of,
     // so that faults meet the refills.
