@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "page_inputs.h"
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/load_files.h"
+#include "support/page_inputs.h"
 #include "support/save_files.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "page_inputs.h"
 #include "pxtif/filter.h"
 #include "pxtif/testing/kernel_testing.h"
+#include "support/page_inputs.h"
 #include "support/save_test_host.h"
 
 namespace {
