@@ -395,10 +395,12 @@ TEST_P(LoadSweep, EveryFaultOfEveryExportEndsCleanly) {
     ASSERT_FALSE(bytes.empty());
     const std::string name = std::string("memory:") + input.name + ".tif";
     krnTestMemoryFile(name.c_str(), bytes.data(), int32_t(bytes.size()));
+    // Each export's failure codes as filter.h documents them for a kernel call that fails.
+    const std::set<int32_t> commentFailures{pxNotFound, pxSeekFailed, pxShortRead, pxCannotOpen};
     std::vector<Sweep> sweeps{
         {"fltInfo", [&] { return infoOutcome(name, input.page); }, {pxNotFound}, false, {}, nullptr},
-        {"fltComment length", [&] { return commentOutcome(name, input.page, false); }, {pxNotFound, pxNoMemory, pxSeekFailed, pxShortRead, pxCannotOpen}, false, {}, nullptr},
-        {"fltComment text", [&] { return commentOutcome(name, input.page, true); }, {pxNotFound, pxNoMemory, pxSeekFailed, pxShortRead, pxCannotOpen}, false, {}, nullptr},
+        {"fltComment length", [&] { return commentOutcome(name, input.page, false); }, commentFailures, false, {}, nullptr},
+        {"fltComment text", [&] { return commentOutcome(name, input.page, true); }, commentFailures, false, {}, nullptr},
     };
     for (int32_t bits : input.depths)
         sweeps.push_back({"fltLoad at " + std::to_string(bits), [&name, &input, bits] { return loadOutcome(name, input.page, bits); }, loadFailures, true, {}, nullptr});
