@@ -102,8 +102,10 @@ void attachUnderPlan(const Fault* fault) {
     DllMain(nullptr, DLL_THREAD_DETACH, nullptr);
     krnTestReset();
     if (fault != nullptr) {
-        if (fault->shortTo >= 0) krnTestShortTransfer(fault->kind, fault->nth, fault->shortTo, fault->fromThenOn);
-        else krnTestFailCall(fault->kind, fault->nth, fault->fromThenOn);
+        if (fault->shortTo >= 0)
+            krnTestShortTransfer(fault->kind, fault->nth, fault->shortTo, fault->fromThenOn);
+        else
+            krnTestFailCall(fault->kind, fault->nth, fault->fromThenOn);
     }
     DllMain(nullptr, DLL_THREAD_ATTACH, nullptr);
 }
@@ -133,8 +135,8 @@ size_t runSweep(const Sweep& sweep) {
     const std::vector<Fault> faults = faultsFor(calls);
     EXPECT_GE(clean.result, 1) << "clean run";
     if (clean.result < 1) return 0;
-    std::printf("  %s: calls alloc %d read %d write %d seek %d open %d allocEx %d; %zu runs\n", sweep.name.c_str(), calls[0],
-                calls[1], calls[2], calls[3], calls[4], calls[5], faults.size());
+    std::printf("  %s: calls alloc %d read %d write %d seek %d open %d allocEx %d; %zu runs\n", sweep.name.c_str(),
+                calls[0], calls[1], calls[2], calls[3], calls[4], calls[5], faults.size());
     for (const Fault& fault : faults) {
         SCOPED_TRACE(describe(fault));
         const KrnAccount before = krnTestAccount();
@@ -155,9 +157,11 @@ size_t runSweep(const Sweep& sweep) {
             const bool readOrSeek = fault.kind == KrnCall::read || fault.kind == KrnCall::seek;
             const bool rowsMayDiffer = sweep.imageDataFaultsTolerated && readOrSeek;
             bool answered = answersAs(run, clean, rowsMayDiffer);
-            for (const Outcome& earlier : sweep.earlierPages) answered = answered || (readOrSeek && answersAs(run, earlier, rowsMayDiffer));
-            EXPECT_TRUE(answered) << "the clean run's result with other data: shape" << firstDifference(run.shape, clean.shape)
-                                  << "; reported" << firstDifference(run.reported, clean.reported);
+            for (const Outcome& earlier : sweep.earlierPages)
+                answered = answered || (readOrSeek && answersAs(run, earlier, rowsMayDiffer));
+            EXPECT_TRUE(answered) << "the clean run's result with other data: shape"
+                                  << firstDifference(run.shape, clean.shape) << "; reported"
+                                  << firstDifference(run.reported, clean.reported);
         } else {
             EXPECT_TRUE(sweep.failureCodes.count(run.result)) << "result " << run.result;
         }
@@ -241,8 +245,8 @@ Outcome commentOutcome(const std::string& name, int32_t page, bool withBuffer) {
 }
 
 // A page of width x height at bits per sample and samples, its data given as strips, with texts.
-TiffBuilder& page(TiffBuilder& b, uint32_t width, uint32_t height, uint32_t bits, uint32_t samples, uint32_t compression,
-                  uint32_t photometric) {
+TiffBuilder& page(TiffBuilder& b, uint32_t width, uint32_t height, uint32_t bits, uint32_t samples,
+                  uint32_t compression, uint32_t photometric) {
     b.page().image(width, height, bits, samples).shorts(259, {compression}).shorts(262, {photometric});
     b.ascii(315, "Ada").ascii(270, "swept page");
     return b;
@@ -278,34 +282,46 @@ std::vector<Rows> planesOf(const Rows& rows) {
 }
 
 Bytes faxPage(int32_t formatCode, uint32_t saveOptions) {
-    return savedFile(bilevelRows(int32_t(W) * 2, int32_t(H), 3), int32_t(W) * 2, 1, formatCode, saveOptions, "fax_input.tif");
+    return savedFile(bilevelRows(int32_t(W) * 2, int32_t(H), 3), int32_t(W) * 2, 1, formatCode, saveOptions,
+                     "fax_input.tif");
 }
 
 const Input inputs[] = {
-    {"RgbStrips", [] { return strippedPage(W, H, 8, 3, 1, 2, 8, coded(patternRows(H, W * 3, 1), 8, plain)); }, {24, 32}},
-    {"RgbStripsBigEndian", [] { return strippedPage(W, H, 8, 3, 1, 2, 8, coded(patternRows(H, W * 3, 1), 8, plain), 'M'); }, {24, 8}},
+    {"RgbStrips",
+     [] { return strippedPage(W, H, 8, 3, 1, 2, 8, coded(patternRows(H, W * 3, 1), 8, plain)); },
+     {24, 32}},
+    {"RgbStripsBigEndian",
+     [] { return strippedPage(W, H, 8, 3, 1, 2, 8, coded(patternRows(H, W * 3, 1), 8, plain), 'M'); },
+     {24, 8}},
     {"GreyStrips", [] { return strippedPage(W, H, 8, 1, 1, 1, 8, coded(patternRows(H, W, 2), 8, plain)); }, {8, 24}},
-    {"Palette", [] {
+    {"Palette",
+     [] {
          TiffBuilder b;
          std::vector<uint32_t> map(768);
          for (size_t i = 0; i < map.size(); ++i) map[i] = uint32_t(i * 331 % 65536);
          page(b, W, H, 8, 1, 1, 3).shorts(320, map).shorts(278, {8}).strips(coded(patternRows(H, W, 3), 8, plain));
          return b.bytes();
-     }, {8, 24}},
-    {"Palette4", [] {
+     },
+     {8, 24}},
+    {"Palette4",
+     [] {
          TiffBuilder b;
          std::vector<uint32_t> map(48);
          for (size_t i = 0; i < map.size(); ++i) map[i] = uint32_t(i * 4099 % 65536);
          page(b, W, H, 4, 1, 1, 3).shorts(320, map).shorts(278, {8}).strips(coded(patternRows(H, W / 2, 26), 8, plain));
          return b.bytes();
-     }, {4, 8}},
-    {"Rgba", [] {
+     },
+     {4, 8}},
+    {"Rgba",
+     [] {
          TiffBuilder b;
          page(b, W, H, 8, 4, 1, 2).shorts(338, {2}).shorts(278, {8}).strips(coded(patternRows(H, W * 4, 27), 8, plain));
          return b.bytes();
-     }, {32, 24}},
+     },
+     {32, 24}},
     {"Bilevel", [] { return strippedPage(W, H, 1, 1, 1, 0, 8, coded(bilevelRows(W, H, 1), 8, plain)); }, {1, 8}},
-    {"PlanarRgb", [] {
+    {"PlanarRgb",
+     [] {
          TiffBuilder b;
          std::vector<Bytes> strips;
          for (const Rows& plane : planesOf(patternRows(H, W * 3, 4))) {
@@ -313,78 +329,127 @@ const Input inputs[] = {
          }
          page(b, W, H, 8, 3, 1, 2).shorts(284, {2}).shorts(278, {8}).strips(strips);
          return b.bytes();
-     }, {24, 32}},
+     },
+     {24, 32}},
     {"Cmyk", [] { return strippedPage(W, H, 8, 4, 1, 5, 8, coded(patternRows(H, W * 4, 5), 8, plain)); }, {32, 24}},
-    {"Grey12", [] { return strippedPage(W, H, 12, 1, 1, 1, 8, coded(patternRows(H, W * 3 / 2, 6), 8, plain)); }, {8, 24}},
+    {"Grey12",
+     [] { return strippedPage(W, H, 12, 1, 1, 1, 8, coded(patternRows(H, W * 3 / 2, 6), 8, plain)); },
+     {8, 24}},
     {"Rgb555", [] { return strippedPage(W, H, 5, 3, 1, 2, 8, coded(patternRows(H, W * 2, 7), 8, plain)); }, {16, 24}},
-    {"GreyTiles", [] { return tiledPage(W, H, 8, 1, 1, 1, 16, 16, codedTiles(patternRows(H, W, 8), 16, 16, plain)); }, {8, 24}},
-    {"PackBitsStrips", [] { return strippedPage(W, H, 8, 1, 32773, 1, 8, coded(patternRows(H, W, 9), 8, packBits)); }, {8, 24}},
-    {"PackBitsRgbOneStrip", [] { return strippedPage(W, H, 8, 3, 32773, 2, H, {packBits(patternRows(H, W * 3, 10))}); }, {24, 32}},
-    {"PackBitsBilevel", [] { return strippedPage(W * 2, H, 1, 1, 32773, 0, 8, coded(bilevelRows(W * 2, H, 6), 8, packBits)); }, {1, 8}},
+    {"GreyTiles",
+     [] { return tiledPage(W, H, 8, 1, 1, 1, 16, 16, codedTiles(patternRows(H, W, 8), 16, 16, plain)); },
+     {8, 24}},
+    {"PackBitsStrips",
+     [] { return strippedPage(W, H, 8, 1, 32773, 1, 8, coded(patternRows(H, W, 9), 8, packBits)); },
+     {8, 24}},
+    {"PackBitsRgbOneStrip",
+     [] { return strippedPage(W, H, 8, 3, 32773, 2, H, {packBits(patternRows(H, W * 3, 10))}); },
+     {24, 32}},
+    {"PackBitsBilevel",
+     [] { return strippedPage(W * 2, H, 1, 1, 32773, 0, 8, coded(bilevelRows(W * 2, H, 6), 8, packBits)); },
+     {1, 8}},
     {"ModifiedHuffmanStrips", [] { return faxPage(saveFormatModifiedHuffman, 0); }, {1, 8}},
-    {"ModifiedHuffmanFillOrder2", [] { return faxPage(saveFormatModifiedHuffman, saveOptionFillOrderReversed); }, {1, 8}},
-    {"ModifiedHuffmanOneStrip", [] {
+    {"ModifiedHuffmanFillOrder2",
+     [] { return faxPage(saveFormatModifiedHuffman, saveOptionFillOrderReversed); },
+     {1, 8}},
+    {"ModifiedHuffmanOneStrip",
+     [] {
          const std::vector<Bytes> rows = savedStrips(faxPage(saveFormatModifiedHuffman, 0));
          Bytes one;
          for (const Bytes& r : rows) one.insert(one.end(), r.begin(), r.end());  // each row is byte-aligned
          return strippedPage(W * 2, H, 1, 1, 2, 0, H, {one});
-     }, {1, 8}},
+     },
+     {1, 8}},
     {"Group3OneD", [] { return faxPage(saveFormatGroup3OneD, 0); }, {1, 8}},
     {"Group3TwoD", [] { return faxPage(saveFormatGroup3TwoD, 0); }, {1, 8}},
     {"Group3TwoDFillOrder2", [] { return faxPage(saveFormatGroup3TwoD, saveOptionFillOrderReversed); }, {1, 8}},
     {"Group4", [] { return faxPage(saveFormatGroup4, 0); }, {1, 8}},
     {"Group4FillOrder2", [] { return faxPage(saveFormatGroup4, saveOptionFillOrderReversed); }, {1, 8}},
-    {"Group4Strips", [] { return strippedPage(W * 2, H, 1, 1, 4, 0, 8, coded(bilevelRows(W * 2, H, 4), 8, group4)); }, {1, 8}},
-    {"Group4Tiles", [] {
+    {"Group4Strips",
+     [] { return strippedPage(W * 2, H, 1, 1, 4, 0, 8, coded(bilevelRows(W * 2, H, 4), 8, group4)); },
+     {1, 8}},
+    {"Group4Tiles",
+     [] {
          // Tiles of 32 x 16: the right column of tiles runs past the page.
          return tiledPage(W * 2, H, 1, 1, 4, 0, 32, 16, codedTiles(bilevelRows(W * 2, H, 5), 4, 16, group4));
-     }, {1, 8}},
+     },
+     {1, 8}},
     {"LzwOneStrip", [] { return strippedPage(W, H, 8, 1, 5, 1, H, {lzw(patternRows(H, W, 11))}); }, {8, 24}},
-    {"LzwRgbStrips", [] { return strippedPage(W, H, 8, 3, 5, 2, 8, coded(patternRows(H, W * 3, 12), 8, lzw)); }, {24, 32}},
-    {"LzwPredictor", [] {
+    {"LzwRgbStrips",
+     [] { return strippedPage(W, H, 8, 3, 5, 2, 8, coded(patternRows(H, W * 3, 12), 8, lzw)); },
+     {24, 32}},
+    {"LzwPredictor",
+     [] {
          TiffBuilder b;
          page(b, W, H, 8, 3, 5, 2).shorts(317, {2}).shorts(278, {8}).strips(coded(patternRows(H, W * 3, 13), 8, lzw));
          return b.bytes();
-     }, {24, 32}},
-    {"LzwPredictorOneStrip", [] {
+     },
+     {24, 32}},
+    {"LzwPredictorOneStrip",
+     [] {
          TiffBuilder b;
          page(b, W, H, 8, 1, 5, 1).shorts(317, {2}).strips({lzw(patternRows(H, W, 14))});
          return b.bytes();
-     }, {8, 24}},
+     },
+     {8, 24}},
     {"LzwCmyk", [] { return strippedPage(W, H, 8, 4, 5, 5, 8, coded(patternRows(H, W * 4, 28), 8, lzw)); }, {32, 24}},
     {"LzwBilevel", [] { return strippedPage(W * 2, H, 1, 1, 5, 0, H, {lzw(bilevelRows(W * 2, H, 7))}); }, {1, 8}},
-    {"LzwRgbTiles", [] { return tiledPage(W, H, 8, 3, 5, 2, 16, 16, codedTiles(patternRows(H, W * 3, 29), 48, 16, lzw)); }, {24, 32}},
-    {"LzwTiles", [] { return tiledPage(W, H, 8, 1, 5, 1, 16, 16, codedTiles(patternRows(H, W, 15), 16, 16, lzw)); }, {8, 24}},
+    {"LzwRgbTiles",
+     [] { return tiledPage(W, H, 8, 3, 5, 2, 16, 16, codedTiles(patternRows(H, W * 3, 29), 48, 16, lzw)); },
+     {24, 32}},
+    {"LzwTiles",
+     [] { return tiledPage(W, H, 8, 1, 5, 1, 16, 16, codedTiles(patternRows(H, W, 15), 16, 16, lzw)); },
+     {8, 24}},
     // Strips larger than every read-ahead buffer, and more strips than one block holds the ends of,
     // so that faults meet the refills.
-    {"GreyManyShortStrips", [] { return strippedPage(W, 80, 8, 1, 1, 1, 2, coded(patternRows(80, W, 17), 2, plain)); }, {8, 24}},
-    {"GreyLargeOneStrip", [] { return strippedPage(400, 200, 8, 1, 1, 1, 200, {plain(noiseRows(200, 400, 18))}); }, {8, 24}},
-    {"PackBitsLargeOneStrip", [] { return strippedPage(400, 200, 8, 1, 32773, 1, 200, {packBits(noiseRows(200, 400, 19))}); }, {8, 24}},
-    {"ModifiedHuffmanLargeOneStrip", [] {
-         const std::vector<Bytes> rows = savedStrips(savedFile(noiseRows(200, 100, 20), 800, 1, saveFormatModifiedHuffman));
+    {"GreyManyShortStrips",
+     [] { return strippedPage(W, 80, 8, 1, 1, 1, 2, coded(patternRows(80, W, 17), 2, plain)); },
+     {8, 24}},
+    {"GreyLargeOneStrip",
+     [] { return strippedPage(400, 200, 8, 1, 1, 1, 200, {plain(noiseRows(200, 400, 18))}); },
+     {8, 24}},
+    {"PackBitsLargeOneStrip",
+     [] { return strippedPage(400, 200, 8, 1, 32773, 1, 200, {packBits(noiseRows(200, 400, 19))}); },
+     {8, 24}},
+    {"ModifiedHuffmanLargeOneStrip",
+     [] {
+         const std::vector<Bytes> rows =
+             savedStrips(savedFile(noiseRows(200, 100, 20), 800, 1, saveFormatModifiedHuffman));
          Bytes one;
          for (const Bytes& r : rows) one.insert(one.end(), r.begin(), r.end());
          return strippedPage(800, 200, 1, 1, 2, 0, 200, {one});
-     }, {1, 8}},
-    {"Group4LargeStrip", [] { return strippedPage(800, 300, 1, 1, 4, 0, 300, {group4(noiseRows(300, 100, 21))}); }, {1, 8}},
-    {"LzwLargeOneStrip", [] { return strippedPage(400, 400, 8, 1, 5, 1, 400, {lzw(noiseRows(400, 400, 22))}); }, {8, 24}},
-    {"LzwLargeStrips", [] { return strippedPage(400, 400, 8, 1, 5, 1, 200, coded(noiseRows(400, 400, 23), 200, lzw)); }, {8, 24}},
+     },
+     {1, 8}},
+    {"Group4LargeStrip",
+     [] { return strippedPage(800, 300, 1, 1, 4, 0, 300, {group4(noiseRows(300, 100, 21))}); },
+     {1, 8}},
+    {"LzwLargeOneStrip",
+     [] { return strippedPage(400, 400, 8, 1, 5, 1, 400, {lzw(noiseRows(400, 400, 22))}); },
+     {8, 24}},
+    {"LzwLargeStrips",
+     [] { return strippedPage(400, 400, 8, 1, 5, 1, 200, coded(noiseRows(400, 400, 23), 200, lzw)); },
+     {8, 24}},
     // The last page of a chain of three whose directories lie further apart than the walk reads
     // ahead, so that the walk reads and seeks at every step.
-    {"ThirdOfThreePages", [] {
+    {"ThirdOfThreePages",
+     [] {
          TiffBuilder b('M');
          page(b, 200, 100, 8, 1, 1, 1).shorts(278, {50}).strips(coded(patternRows(100, 200, 24), 50, plain));
          page(b, 800, 200, 1, 1, 1, 0).ascii(315, "Bo").strips({plain(bilevelRows(800, 200, 3))});
          page(b, W, H, 8, 3, 5, 2).ascii(315, "Cy").shorts(278, {8}).strips(coded(patternRows(H, W * 3, 25), 8, lzw));
          return b.bytes();
-     }, {24, 32}, 3},
-    {"LzwPlanar", [] {
+     },
+     {24, 32},
+     3},
+    {"LzwPlanar",
+     [] {
          TiffBuilder b;
          std::vector<Bytes> strips;
          for (const Rows& plane : planesOf(patternRows(H, W * 3, 16))) strips.push_back(lzw(plane));
          page(b, W, H, 8, 3, 5, 2).shorts(284, {2}).strips(strips);
          return b.bytes();
-     }, {24, 32}},
+     },
+     {24, 32}},
 };
 
 class LoadSweep : public ::testing::TestWithParam<Input> {};
@@ -399,14 +464,30 @@ TEST_P(LoadSweep, EveryFaultOfEveryExportEndsCleanly) {
     const std::set<int32_t> commentFailures{pxNotFound, pxSeekFailed, pxShortRead, pxCannotOpen};
     std::vector<Sweep> sweeps{
         {"fltInfo", [&] { return infoOutcome(name, input.page); }, {pxNotFound}, false, {}, nullptr},
-        {"fltComment length", [&] { return commentOutcome(name, input.page, false); }, commentFailures, false, {}, nullptr},
-        {"fltComment text", [&] { return commentOutcome(name, input.page, true); }, commentFailures, false, {}, nullptr},
+        {"fltComment length",
+         [&] { return commentOutcome(name, input.page, false); },
+         commentFailures,
+         false,
+         {},
+         nullptr},
+        {"fltComment text",
+         [&] { return commentOutcome(name, input.page, true); },
+         commentFailures,
+         false,
+         {},
+         nullptr},
     };
     for (int32_t bits : input.depths)
-        sweeps.push_back({"fltLoad at " + std::to_string(bits), [&name, &input, bits] { return loadOutcome(name, input.page, bits); }, loadFailures, true, {}, nullptr});
+        sweeps.push_back({"fltLoad at " + std::to_string(bits),
+                          [&name, &input, bits] { return loadOutcome(name, input.page, bits); },
+                          loadFailures,
+                          true,
+                          {},
+                          nullptr});
     for (int32_t earlier = 1; earlier < input.page; ++earlier) {
         sweeps[0].earlierPages.push_back(infoOutcome(name, earlier));
-        for (size_t i = 0; i < 2; ++i) sweeps[3 + i].earlierPages.push_back(loadOutcome(name, earlier, input.depths[i]));
+        for (size_t i = 0; i < 2; ++i)
+            sweeps[3 + i].earlierPages.push_back(loadOutcome(name, earlier, input.depths[i]));
     }
     size_t runs = 0;
     for (const Sweep& sweep : sweeps) {
@@ -447,8 +528,9 @@ TEST(ModuleEntrySweep, AProcessAttachWithoutMemoryIsRefusedCleanly) {
 // Saves
 
 // The test host's callbacks, made safe for a row buffer that the kernel could not give.
-int32_t PXTIF_CALL sweptPrepare(HostBitmap* source, HostBitmap** work, int32_t bits, uint32_t* flags, uint8_t** rowBuffer,
-                                int32_t one, uintptr_t userData, uintptr_t userData2, uintptr_t* token) {
+int32_t PXTIF_CALL sweptPrepare(HostBitmap* source, HostBitmap** work, int32_t bits, uint32_t* flags,
+                                uint8_t** rowBuffer, int32_t one, uintptr_t userData, uintptr_t userData2,
+                                uintptr_t* token) {
     const int32_t result = savetest::testPrepare(source, work, bits, flags, rowBuffer, one, userData, userData2, token);
     return *rowBuffer == nullptr ? pxNoMemory : result;
 }
@@ -512,7 +594,8 @@ TEST_P(SaveSweep, EveryFaultEndsCleanlyAndKeepsTheFilesPages) {
         if (way.appendTo == 'M') {
             TiffBuilder b('M');
             b.page().image(12, 9, 8).shorts(278, {4}).strips(coded(patternRows(9, 12, 1), 4, plain));
-            b.page().image(24, 7, 1).shorts(262, {0}).ascii(315, "Bo").shorts(278, {2}).strips(coded(bilevelRows(24, 7, 2), 2, plain));
+            b.page().image(24, 7, 1).shorts(262, {0}).ascii(315, "Bo").shorts(278, {2}).strips(
+                coded(bilevelRows(24, 7, 2), 2, plain));
             testsupport::writeTempFile("swept_base.tif", b.bytes());
         } else {
             testsupport::writeTempFile("swept_base.tif", savedFile(patternRows(9, 12, 1), 12, 8, 0));
@@ -541,8 +624,10 @@ TEST_P(SaveSweep, EveryFaultEndsCleanlyAndKeepsTheFilesPages) {
     sweep.failureCodes = saveFailures;
     sweep.run = [&] {
         // The file as the run finds it, written past the kernel so that the plan does not see it.
-        if (append) testsupport::writeTempFile(path.substr(path.rfind('/') + 1), existing);
-        else std::remove(path.c_str());
+        if (append)
+            testsupport::writeTempFile(path.substr(path.rfind('/') + 1), existing);
+        else
+            std::remove(path.c_str());
         host.prepareCalls = host.releaseCalls = 0;
         host.requestedRows.clear();
         SaveBlock request = savetest::saveRequest(&host, path, way.bits, way.formatCode);
@@ -580,7 +665,8 @@ TEST_P(SaveSweep, EveryFaultEndsCleanlyAndKeepsTheFilesPages) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, SaveSweep, ::testing::Combine(::testing::ValuesIn(saveWays), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<SaveWay, bool>>& info) {
-                             return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Appended" : "Fresh");
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Appended" : "Fresh");
                          });
 
 }  // namespace

@@ -61,12 +61,17 @@ constexpr uint32_t W = 256;
 Bytes stripped(uint32_t compression, uint32_t bits, uint32_t photometric, int32_t height, uint32_t rowsPerStrip,
                const std::vector<Bytes>& strips) {
     TiffBuilder b;
-    b.page().image(W, uint32_t(height), bits).shorts(259, {compression}).shorts(262, {photometric}).shorts(278, {rowsPerStrip});
+    b.page()
+        .image(W, uint32_t(height), bits)
+        .shorts(259, {compression})
+        .shorts(262, {photometric})
+        .shorts(278, {rowsPerStrip});
     b.strips(strips);
     return b.bytes();
 }
 
-Bytes tiled(uint32_t compression, uint32_t bits, uint32_t photometric, int32_t height, const std::vector<Bytes>& tiles) {
+Bytes tiled(uint32_t compression, uint32_t bits, uint32_t photometric, int32_t height,
+            const std::vector<Bytes>& tiles) {
     TiffBuilder b;
     b.page().image(W, uint32_t(height), bits).shorts(259, {compression}).shorts(262, {photometric});
     b.shorts(322, {128}).shorts(323, {128}).strips(tiles);
@@ -84,30 +89,39 @@ int32_t per64(int32_t height) { return (height + 63) / 64; }
 int32_t tilesOf(int32_t height) { return 2 * ((height + 127) / 128); }
 int32_t perRow(int32_t height) { return height; }
 
-Bytes mhFile(int32_t height) {
-    return savedFile(bilevel(height), W, 1, saveFormatModifiedHuffman, 0, "peak_mh.tif");
-}
+Bytes mhFile(int32_t height) { return savedFile(bilevel(height), W, 1, saveFormatModifiedHuffman, 0, "peak_mh.tif"); }
 
 const LoadCase loadCases[] = {
     {"UncompressedStrips", [](int32_t h) { return stripped(1, 8, 1, h, 64, coded(grey(h), 64, plain)); }, per64, 8},
     {"UncompressedOneStrip", [](int32_t h) { return stripped(1, 8, 1, h, uint32_t(h), {plain(grey(h))}); }, one, 8},
-    {"UncompressedTiles", [](int32_t h) { return tiled(1, 8, 1, h, codedTiles(grey(h), 128, 128, plain)); }, tilesOf, 8, 128},
+    {"UncompressedTiles", [](int32_t h) { return tiled(1, 8, 1, h, codedTiles(grey(h), 128, 128, plain)); }, tilesOf, 8,
+     128},
     {"PackBitsStrips", [](int32_t h) { return stripped(32773, 8, 1, h, 64, coded(grey(h), 64, packBits)); }, per64, 8},
     {"PackBitsOneStrip", [](int32_t h) { return stripped(32773, 8, 1, h, uint32_t(h), {packBits(grey(h))}); }, one, 8},
     {"ModifiedHuffmanRowStrips", mhFile, perRow, 1},
-    {"ModifiedHuffmanOneStrip", [](int32_t h) {
+    {"ModifiedHuffmanOneStrip",
+     [](int32_t h) {
          Bytes strip;
          for (const Bytes& row : savedStrips(mhFile(h))) strip.insert(strip.end(), row.begin(), row.end());
          return stripped(2, 1, 0, h, uint32_t(h), {strip});
-     }, one, 1},
-    {"Group3OneStrip", [](int32_t h) {
+     },
+     one, 1},
+    {"Group3OneStrip",
+     [](int32_t h) {
          TiffBuilder b;
-         b.page().image(W, uint32_t(h), 1).shorts(259, {3}).shorts(262, {0}).longs(292, {1}).strips({group3(bilevel(h))});
+         b.page()
+             .image(W, uint32_t(h), 1)
+             .shorts(259, {3})
+             .shorts(262, {0})
+             .longs(292, {1})
+             .strips({group3(bilevel(h))});
          return b.bytes();
-     }, one, 1},
+     },
+     one, 1},
     {"Group4Strips", [](int32_t h) { return stripped(4, 1, 0, h, 64, coded(bilevel(h), 64, group4)); }, per64, 1},
     {"Group4OneStrip", [](int32_t h) { return stripped(4, 1, 0, h, uint32_t(h), {group4(bilevel(h))}); }, one, 1},
-    {"Group4Tiles", [](int32_t h) { return tiled(4, 1, 0, h, codedTiles(bilevel(h), 16, 128, group4)); }, tilesOf, 1, 128},
+    {"Group4Tiles", [](int32_t h) { return tiled(4, 1, 0, h, codedTiles(bilevel(h), 16, 128, group4)); }, tilesOf, 1,
+     128},
     {"LzwStrips", [](int32_t h) { return stripped(5, 8, 1, h, 64, coded(grey(h), 64, lzw)); }, per64, 8},
     {"LzwOneStrip", [](int32_t h) { return stripped(5, 8, 1, h, uint32_t(h), {lzw(grey(h))}); }, one, 8},
     {"LzwTiles", [](int32_t h) { return tiled(5, 8, 1, h, codedTiles(grey(h), 128, 128, lzw)); }, tilesOf, 8, 128},
@@ -124,14 +138,15 @@ TEST_P(LoadPeak, DoesNotGrowWithTheHeight) {
         fileBytes[i] = int64_t(file.size());
         peaks[i] = loadPeak(file, c.bits);
     }
-    std::printf("%s: peak bytes %lld, %lld, %lld at %d, %d, %d rows\n", c.name, (long long)peaks[0], (long long)peaks[1],
-                (long long)peaks[2], heights[0], heights[1], heights[2]);
+    std::printf("%s: peak bytes %lld, %lld, %lld at %d, %d, %d rows\n", c.name, (long long)peaks[0],
+                (long long)peaks[1], (long long)peaks[2], heights[0], heights[1], heights[2]);
     for (int i = 1; i < 3; ++i) {
         const int64_t tables = tableBytesPerStrip * (c.strips(heights[i]) - c.strips(heights[i - 1]));
         const int64_t block = readAhead(fileBytes[i]) - readAhead(fileBytes[i - 1]);
         const int64_t bandLine = (int64_t{W} * c.bits + 31) / 32 * 4;
         const int64_t band = bandLine * (std::min(c.tileLength, heights[i]) - std::min(c.tileLength, heights[i - 1]));
-        EXPECT_LE(peaks[i], peaks[i - 1] + tables + block + band + slackBytes) << heights[i] << " rows against " << heights[i - 1];
+        EXPECT_LE(peaks[i], peaks[i - 1] + tables + block + band + slackBytes)
+            << heights[i] << " rows against " << heights[i - 1];
     }
 }
 

@@ -62,7 +62,8 @@ inline Rows bilevelRows(int32_t width, int32_t height, uint32_t seed) {
 
 inline Bytes joined(const Rows& rows, size_t first = 0, size_t count = SIZE_MAX) {
     Bytes out;
-    for (size_t y = first; y < rows.size() && y - first < count; ++y) out.insert(out.end(), rows[y].begin(), rows[y].end());
+    for (size_t y = first; y < rows.size() && y - first < count; ++y)
+        out.insert(out.end(), rows[y].begin(), rows[y].end());
     return out;
 }
 
@@ -72,7 +73,8 @@ inline Rows tileOf(const Rows& rows, int32_t x0Bytes, int32_t y0, int32_t widthB
     Rows tile(size_t(height), std::vector<uint8_t>(size_t(widthBytes), 0));
     for (int32_t y = 0; y < height && y0 + y < int32_t(rows.size()); ++y) {
         const auto& row = rows[size_t(y0 + y)];
-        for (int32_t x = 0; x < widthBytes && x0Bytes + x < int32_t(row.size()); ++x) tile[size_t(y)][size_t(x)] = row[size_t(x0Bytes + x)];
+        for (int32_t x = 0; x < widthBytes && x0Bytes + x < int32_t(row.size()); ++x)
+            tile[size_t(y)][size_t(x)] = row[size_t(x0Bytes + x)];
     }
     return tile;
 }
@@ -145,7 +147,8 @@ inline Bytes codedStrip(const Rows& rows, int32_t formatCode, uint32_t saveOptio
 inline std::vector<Bytes> coded(const Rows& rows, int32_t rowsPerStrip, const std::function<Bytes(const Rows&)>& code) {
     std::vector<Bytes> strips;
     for (size_t y = 0; y < rows.size(); y += size_t(rowsPerStrip))
-        strips.push_back(code(Rows(rows.begin() + ptrdiff_t(y), rows.begin() + ptrdiff_t(std::min(rows.size(), y + size_t(rowsPerStrip))))));
+        strips.push_back(code(Rows(rows.begin() + ptrdiff_t(y),
+                                   rows.begin() + ptrdiff_t(std::min(rows.size(), y + size_t(rowsPerStrip))))));
     return strips;
 }
 
@@ -154,7 +157,8 @@ inline std::vector<Bytes> codedTiles(const Rows& rows, int32_t tileWidthBytes, i
     std::vector<Bytes> tiles;
     const int32_t rowBytes = int32_t(rows[0].size());
     for (int32_t y = 0; y < int32_t(rows.size()); y += tileLength)
-        for (int32_t x = 0; x < rowBytes; x += tileWidthBytes) tiles.push_back(code(tileOf(rows, x, y, tileWidthBytes, tileLength)));
+        for (int32_t x = 0; x < rowBytes; x += tileWidthBytes)
+            tiles.push_back(code(tileOf(rows, x, y, tileWidthBytes, tileLength)));
     return tiles;
 }
 
