@@ -44,31 +44,34 @@ std::string describe(const Fault& f) {
            (f.shortTo >= 0 ? " short to " + std::to_string(f.shortTo) : "");
 }
 
-// Every call index up to 64; past that a stride that reaches about 64 more, and the last call, so
-// that a page of many strips or a file of many pages keeps the sweep quick in every build: each
-// of those calls takes the same way as its neighbours.
-std::vector<int32_t> sweptIndices(int32_t count) {
+// Every call index up to dense; past that a stride that reaches about dense more, and the last
+// call, so that a page of many strips or a file of many pages keeps the sweep quick in every build:
+// each of those calls takes the same way as its neighbours.
+std::vector<int32_t> sweptIndices(int32_t count, int32_t dense) {
     std::vector<int32_t> indices;
-    const int32_t dense = 64;
     for (int32_t n = 1; n <= count && n <= dense; ++n) indices.push_back(n);
     if (count > dense) {
-        const int32_t stride = std::max<int32_t>(1, (count - dense) / 64);
+        const int32_t stride = std::max<int32_t>(1, (count - dense) / dense);
         for (int32_t n = dense + stride; n < count; n += stride) indices.push_back(n);
         indices.push_back(count);
     }
     return indices;
 }
 
-std::vector<Fault> faultsFor(const int32_t (&calls)[kindCount]) {
+// Each swept call fails once and from then on; a read or write also comes short once (to nothing
+// and to one byte) and from then on. onceOnly keeps a call failing once and coming short once.
+std::vector<Fault> faultsFor(const int32_t (&calls)[kindCount], int32_t dense, bool onceOnly) {
     std::vector<Fault> faults;
     for (int k = 0; k < kindCount; ++k) {
         const KrnCall kind = KrnCall(k);
-        for (int32_t nth : sweptIndices(calls[k])) {
+        const bool transfers = kind == KrnCall::read || kind == KrnCall::write;
+        for (int32_t nth : sweptIndices(calls[k], dense)) {
             faults.push_back({kind, nth, false, -1});
+            if (transfers) faults.push_back({kind, nth, false, 1});
+            if (onceOnly) continue;
             faults.push_back({kind, nth, true, -1});
-            if (kind == KrnCall::read || kind == KrnCall::write) {
+            if (transfers) {
                 faults.push_back({kind, nth, false, 0});
-                faults.push_back({kind, nth, false, 1});
                 faults.push_back({kind, nth, true, 1});
             }
         }
@@ -87,13 +90,15 @@ struct Outcome {
 };
 
 struct Sweep {
-    std::string name;
-    std::function<Outcome()> run;
-    std::set<int32_t> failureCodes;
+    std::string name{};
+    std::function<Outcome()> run{};
+    std::set<int32_t> failureCodes{};
     bool imageDataFaultsTolerated = false;  // loads: see runSweep
-    std::vector<Outcome> earlierPages;      // the clean answers for the pages before the one asked for
+    std::vector<Outcome> earlierPages{};    // the clean answers for the pages before the one asked for
+    int32_t denseCalls = 64;                // see sweptIndices
+    bool onceOnly = false;                  // see faultsFor
     // Checks after each run, with the plan cleared (old pages of an append).
-    std::function<void(const Outcome&)> after;
+    std::function<void(const Outcome&)> after{};
 };
 
 // Starts the run as a thread that has just attached: its context is released and DllMain's thread
@@ -123,8 +128,9 @@ bool answersAs(const Outcome& run, const Outcome& clean, bool rowsMayDiffer) {
     return run.result == clean.result && run.shape == clean.shape && (rowsMayDiffer || run.reported == clean.reported);
 }
 
-// The number of faulted runs.
-size_t runSweep(const Sweep& sweep) {
+// The number of faulted runs. With accountOnly, a run need only give back what it obtained (the
+// clean run may fail, and any result goes).
+size_t runSweep(const Sweep& sweep, bool accountOnly = false) {
     SCOPED_TRACE(sweep.name);
     attachUnderPlan(nullptr);
     const KrnAccount start = krnTestAccount();
@@ -132,9 +138,11 @@ size_t runSweep(const Sweep& sweep) {
     int32_t calls[kindCount];
     for (int k = 0; k < kindCount; ++k) calls[k] = krnTestCallCount(KrnCall(k));
     krnTestReset();
-    const std::vector<Fault> faults = faultsFor(calls);
-    EXPECT_GE(clean.result, 1) << "clean run";
-    if (clean.result < 1) return 0;
+    const std::vector<Fault> faults = faultsFor(calls, sweep.denseCalls, sweep.onceOnly);
+    if (!accountOnly && clean.result < 1) {
+        ADD_FAILURE() << "clean run: " << clean.result;
+        return 0;
+    }
     std::printf("  %s: calls alloc %d read %d write %d seek %d open %d allocEx %d; %zu runs\n", sweep.name.c_str(),
                 calls[0], calls[1], calls[2], calls[3], calls[4], calls[5], faults.size());
     for (const Fault& fault : faults) {
@@ -147,6 +155,10 @@ size_t runSweep(const Sweep& sweep) {
         EXPECT_EQ(after.liveBlocks, before.liveBlocks) << "blocks left allocated";
         EXPECT_EQ(after.openHandles, before.openHandles) << "a file left open";
         EXPECT_EQ(after.badCloses, before.badCloses) << "a handle closed twice";
+        if (accountOnly) {
+            if (::testing::Test::HasFailure()) return 0;
+            continue;
+        }
         if (run.result == clean.result) {
             // A read or seek of image data that fails or comes short is no error: the readers hand
             // over every row as far as the data reached, and the rest as the buffers held it
@@ -463,27 +475,20 @@ TEST_P(LoadSweep, EveryFaultOfEveryExportEndsCleanly) {
     // Each export's failure codes as filter.h documents them for a kernel call that fails.
     const std::set<int32_t> commentFailures{pxNotFound, pxSeekFailed, pxShortRead, pxCannotOpen};
     std::vector<Sweep> sweeps{
-        {"fltInfo", [&] { return infoOutcome(name, input.page); }, {pxNotFound}, false, {}, nullptr},
-        {"fltComment length",
-         [&] { return commentOutcome(name, input.page, false); },
-         commentFailures,
-         false,
-         {},
-         nullptr},
-        {"fltComment text",
-         [&] { return commentOutcome(name, input.page, true); },
-         commentFailures,
-         false,
-         {},
-         nullptr},
+        {.name = "fltInfo", .run = [&] { return infoOutcome(name, input.page); }, .failureCodes = {pxNotFound}},
+        {.name = "fltComment length",
+         .run = [&] { return commentOutcome(name, input.page, false); },
+         .failureCodes = commentFailures},
+        {.name = "fltComment text",
+         .run = [&] { return commentOutcome(name, input.page, true); },
+         .failureCodes = commentFailures},
     };
-    for (int32_t bits : input.depths)
-        sweeps.push_back({"fltLoad at " + std::to_string(bits),
-                          [&name, &input, bits] { return loadOutcome(name, input.page, bits); },
-                          loadFailures,
-                          true,
-                          {},
-                          nullptr});
+    for (int32_t bits : input.depths) {
+        sweeps.push_back({.name = "fltLoad at " + std::to_string(bits),
+                          .run = [&name, &input, bits] { return loadOutcome(name, input.page, bits); },
+                          .failureCodes = loadFailures,
+                          .imageDataFaultsTolerated = true});
+    }
     for (int32_t earlier = 1; earlier < input.page; ++earlier) {
         sweeps[0].earlierPages.push_back(infoOutcome(name, earlier));
         for (size_t i = 0; i < 2; ++i)
@@ -500,6 +505,41 @@ TEST_P(LoadSweep, EveryFaultOfEveryExportEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, LoadSweep, ::testing::ValuesIn(inputs),
                          [](const ::testing::TestParamInfo<Input>& info) { return std::string(info.param.name); });
+
+// The first page of every file of the corpus, written by other software, loaded under every fault:
+// the files that load are held to the rules above; the damaged ones need only give back every
+// block and handle, whatever they answer.
+class CorpusSweep : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CorpusSweep, EveryFaultOfALoadEndsCleanly) {
+    if (testsupport::corpusDirectory().empty()) GTEST_SKIP() << "corpus not found";
+    const std::string name = "memory:corpus.tif";
+    for (const std::string& path : testsupport::corpusFiles(GetParam())) {
+        SCOPED_TRACE(path);
+        const Bytes bytes = testsupport::readFileBytes(path);
+        krnTestMemoryFile(name.c_str(), bytes.data(), int32_t(bytes.size()));
+        const auto load = [&name] { return loadOutcome(name, 1, 24); };
+        attachUnderPlan(nullptr);
+        const bool loads = load().result == 1;
+        krnTestReset();
+        // Pages of hundreds of strips or plane rows, decoded whole in every run: a few calls of each
+        // kind at the start (directory, tables, buffers) and a few spread over the image data, each
+        // failing or coming short once; the pages of the table above meet every fault.
+        const Sweep sweep{.name = "fltLoad",
+                          .run = load,
+                          .failureCodes = loadFailures,
+                          .imageDataFaultsTolerated = true,
+                          .denseCalls = 4,
+                          .onceOnly = true};
+        const size_t runs = runSweep(sweep, !loads);
+        krnTestDropMemoryFile(name.c_str());
+        std::printf("%s: %zu runs under faults\n", path.c_str(), runs);
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CorpusSweep, ::testing::Values("real", "malformed"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The module's own attach: without memory for the attaching thread's context it is refused, and the
 // loader's detach that follows a refusal leaves nothing behind; the next attach works as before.
