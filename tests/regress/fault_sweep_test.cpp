@@ -366,10 +366,8 @@ const Input inputs[] = {
      {1, 8}},
     {"ModifiedHuffmanOneStrip",
      [] {
-         const std::vector<Bytes> rows = savedStrips(faxPage(saveFormatModifiedHuffman, 0));
-         Bytes one;
-         for (const Bytes& r : rows) one.insert(one.end(), r.begin(), r.end());  // each row is byte-aligned
-         return strippedPage(W * 2, H, 1, 1, 2, 0, H, {one});
+         const Bytes strip = codedStrip(bilevelRows(int32_t(W) * 2, int32_t(H), 3), saveFormatModifiedHuffman);
+         return strippedPage(W * 2, H, 1, 1, 2, 0, H, {strip});
      },
      {1, 8}},
     {"Group3OneD", [] { return faxPage(saveFormatGroup3OneD, 0); }, {1, 8}},
@@ -425,11 +423,8 @@ const Input inputs[] = {
      {8, 24}},
     {"ModifiedHuffmanLargeOneStrip",
      [] {
-         const std::vector<Bytes> rows =
-             savedStrips(savedFile(noiseRows(200, 100, 20), 800, 1, saveFormatModifiedHuffman));
-         Bytes one;
-         for (const Bytes& r : rows) one.insert(one.end(), r.begin(), r.end());
-         return strippedPage(800, 200, 1, 1, 2, 0, 200, {one});
+         return strippedPage(800, 200, 1, 1, 2, 0, 200,
+                             {codedStrip(noiseRows(200, 100, 20), saveFormatModifiedHuffman)});
      },
      {1, 8}},
     {"Group4LargeStrip",

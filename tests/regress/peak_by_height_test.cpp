@@ -100,11 +100,7 @@ const LoadCase loadCases[] = {
     {"PackBitsOneStrip", [](int32_t h) { return stripped(32773, 8, 1, h, uint32_t(h), {packBits(grey(h))}); }, one, 8},
     {"ModifiedHuffmanRowStrips", mhFile, perRow, 1},
     {"ModifiedHuffmanOneStrip",
-     [](int32_t h) {
-         Bytes strip;
-         for (const Bytes& row : savedStrips(mhFile(h))) strip.insert(strip.end(), row.begin(), row.end());
-         return stripped(2, 1, 0, h, uint32_t(h), {strip});
-     },
+     [](int32_t h) { return stripped(2, 1, 0, h, uint32_t(h), {codedStrip(bilevel(h), saveFormatModifiedHuffman)}); },
      one, 1},
     {"Group3OneStrip",
      [](int32_t h) {

@@ -133,7 +133,8 @@ inline std::vector<Bytes> savedStrips(const Bytes& file) {
 }
 
 // The rows coded as one strip by the filter's save (LZW at 8 bits a byte: rows of bytes are coded
-// as an 8-bit page as wide as the row; fax codings at 1 bit).
+// as an 8-bit page as wide as the row; fax codings at 1 bit). A Modified Huffman save writes a strip
+// a row; each row ends byte-aligned, so that its strips joined are the page as one strip.
 inline Bytes codedStrip(const Rows& rows, int32_t formatCode, uint32_t saveOptions = 0) {
     const bool bilevel = formatCode != saveFormatLzw;
     const int32_t width = int32_t(rows[0].size()) * (bilevel ? 8 : 1);
