@@ -241,13 +241,13 @@ int32_t PXTIF_CALL tiffFormat(const char*, int32_t* formatCode) {
     return 1;
 }
 
-Outcome commentOutcome(const std::string& name, int32_t page, bool withBuffer) {
+Outcome commentOutcome(const std::string& name, int32_t page, bool withBuffer, int32_t kind = 0) {
     char text[64];
     std::memset(text, '#', sizeof text);
     CommentBlock request;
     std::memset(&request, 0, sizeof request);
     request.fileName = name.c_str();
-    request.kind = 0;
+    request.kind = kind;
     request.textBuffer = withBuffer ? text : nullptr;
     request.textBufferSize = withBuffer ? sizeof text : 0;
     request.formatQuery = tiffFormat;
@@ -676,11 +676,20 @@ TEST_P(SaveSweep, EveryFaultEndsCleanlyAndKeepsTheFilesPages) {
         outcome.releases = host.releaseCalls;
         return outcome;
     };
+    // The new page as it loads, with its two texts.
+    const auto savedPage = [&] {
+        Bytes page = pageRows(path, newPage, way.bits);
+        for (const int32_t kind : {0, 3}) {
+            const Outcome text = commentOutcome(path, newPage, true, kind);
+            page.insert(page.end(), text.reported.begin(), text.reported.end());
+        }
+        return page;
+    };
     // The plan is cleared in runSweep before this: read what the run left.
     Bytes cleanPage;
     sweep.after = [&](const Outcome& run) {
         if (run.result == 1) {
-            EXPECT_TRUE(pageRows(path, newPage, way.bits) == cleanPage) << "saved 1 with other rows";
+            EXPECT_TRUE(savedPage() == cleanPage) << "saved 1 with other rows or texts";
         }
         if (append) {
             EXPECT_TRUE(pageRows(path, 1, 8) == oldPages[0]) << "the file's first page changed";
@@ -691,8 +700,9 @@ TEST_P(SaveSweep, EveryFaultEndsCleanlyAndKeepsTheFilesPages) {
     attachUnderPlan(nullptr);
     ASSERT_EQ(sweep.run().result, 1);
     krnTestReset();
-    cleanPage = pageRows(path, newPage, way.bits);
-    ASSERT_EQ(cleanPage.back(), 1);
+    ASSERT_EQ(pageRows(path, newPage, way.bits).back(), 1);
+    ASSERT_EQ(commentOutcome(path, newPage, false, 3).result, 19);
+    cleanPage = savedPage();
     const size_t runs = runSweep(sweep);
     std::remove(path.c_str());
     std::printf("%s%s: %zu runs under faults\n", way.name, append ? " appended" : "", runs);
