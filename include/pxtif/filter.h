@@ -232,8 +232,9 @@ PXTIF_FILTER_API int32_t PXTIF_CALL fltLoad(LoadBlock* request);
  * (faxSave), which calls them itself. Writes flags (saveFlagSixteenBits,
  * saveFlagTwentyFourFromTwentyFour).
  * Results: pxOk; pxUnsupportedDepth; pxBadDimensions; pxCannotCreate; pxNoMemory; pxSeekFailed;
- * pxShortWrite; prepareCallback's result below 1; getRowCallback's result other than 1; faxSave's
- * result other than 1. A failure after the directory was written leaves the file as far as it got. */
+ * pxShortWrite; pxShortRead (a coded page's directory, read back to enter the strip sizes, came
+ * short); prepareCallback's result below 1; getRowCallback's result other than 1; faxSave's result
+ * other than 1. A failure after the directory was written leaves the file as far as it got. */
 PXTIF_FILTER_API int32_t PXTIF_CALL fltSave(SaveBlock* request);
 
 /* Reads text kind of page pageNumber into textBuffer (with a null textBuffer, only the length).
