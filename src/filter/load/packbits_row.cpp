@@ -64,7 +64,7 @@ inline bool haveInput(PackBitsInput* input) {
     if (input->position < input->filled) return true;
     // Once the data has ended, each row of a tall page would otherwise ask again.
     if (input->ended) return false;
-    const int32_t got = input->refill(input->source, input->buffer, input->capacity);
+    const int32_t got = input->refill(input->source, &input->buffer);
     if (got > 0 && input->reverseBits) pxcommon::reverseBitOrder(input->buffer, got);
     input->position = 0;
     input->filled = got > 0 ? got : 0;
