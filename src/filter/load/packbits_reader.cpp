@@ -11,9 +11,7 @@ namespace pxtif {
 
 namespace {
 
-int32_t refillFromStrips(void* source, uint8_t* buffer, int32_t capacity) {
-    return readCodes(static_cast<StripSource*>(source), buffer, capacity);
-}
+int32_t refillFromStrips(void* source, uint8_t** bytes) { return readCodes(static_cast<StripSource*>(source), bytes); }
 
 }  // namespace
 
@@ -30,8 +28,6 @@ int32_t readPackBitsPage(const PageLoad& page) {
 
     startCodeStream(&source);
     PackBitsInput input;
-    input.buffer = source.block.get();
-    input.capacity = source.blockSize;
     // FillOrder 2 turns the stored bytes around, the PackBits codes with them.
     input.reverseBits = page.reversedBits;
     input.refill = refillFromStrips;

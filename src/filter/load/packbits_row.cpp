@@ -59,12 +59,36 @@ inline void fillRun(uint8_t* to, uint8_t value, int32_t bytes) {
     }
 }
 
+// A photograph's codes are mostly short, of either kind, and the kind and length of one code do
+// not foretell the next: branching on them mispredicts on most codes. A code of up to 16 bytes is
+// written as one 16-byte blend instead: its literal bytes, or its byte repeated, where the code
+// writes, and the bytes already there past it (read and written back unchanged), so that not a
+// byte changes beyond the run. The caller guarantees 16 bytes from row (within the overshoot) and
+// 16 bytes after the code in the buffer.
+constexpr int32_t blendBytes = 16;
+
+inline void blendShortRun(uint8_t* row, const uint8_t* from, bool literal, int32_t bytes) {
+    // The first bytes of the 16 read from 16 - bytes on are 0xFF, the rest 0.
+    static constexpr uint8_t masks[2 * blendBytes] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    uint64_t value[2], mask[2], old[2];
+    std::memcpy(value, from, sizeof value);
+    std::memcpy(mask, masks + blendBytes - bytes, sizeof mask);
+    std::memcpy(old, row, sizeof old);
+    const uint64_t repeated = from[0] * 0x0101010101010101ull;
+    for (int i = 0; i < 2; ++i) {
+        const uint64_t wanted = literal ? value[i] : repeated;
+        old[i] = (wanted & mask[i]) | (old[i] & ~mask[i]);
+    }
+    std::memcpy(row, old, sizeof old);
+}
+
 // True when bytes are waiting at position, after a refill when the buffer was used up.
 inline bool haveInput(PackBitsInput* input) {
     if (input->position < input->filled) return true;
     // Once the data has ended, each row of a tall page would otherwise ask again.
     if (input->ended) return false;
-    const int32_t got = input->refill(input->source, input->buffer, input->capacity);
+    const int32_t got = input->refill(input->source, &input->buffer);
     if (got > 0 && input->reverseBits) pxcommon::reverseBitOrder(input->buffer, got);
     input->position = 0;
     input->filled = got > 0 ? got : 0;
@@ -80,6 +104,17 @@ inline void unpackBuffered(uint8_t*& row, int32_t& wanted, int32_t& consumed, Pa
     const int32_t lastWhole = input->filled - 129;
     while (wanted > 0 && position <= lastWhole) {
         const int32_t code = buffer[position++];
+        const bool literal = code < 128;
+        const int32_t length = literal ? code + 1 : 257 - code;
+        if (code != 128 && length <= blendBytes) {
+            blendShortRun(row, buffer + position, literal, length);
+            const int32_t used = literal ? length : 1;
+            position += used;
+            row += length;
+            wanted -= length;
+            consumed += used + 1;
+            continue;
+        }
         if (code < 128) {
             const int32_t bytes = code + 1;
             copyRun(row, buffer + position, bytes);

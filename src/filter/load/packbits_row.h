@@ -8,14 +8,15 @@ namespace pxtif {
 // The last code of a row may write this many bytes past the bytes wanted.
 constexpr int32_t packBitsOvershoot = 127;
 
-// Where the coded bytes come from: puts the next of them into buffer (capacity bytes at most) and
-// returns how many, 0 or less when there are no more. The decoder reads nothing itself.
-using PackBitsRefill = int32_t (*)(void* source, uint8_t* buffer, int32_t capacity);
+// Where the coded bytes come from: puts the next of them into a buffer of the source's, points
+// *bytes at them and returns how many, 0 or less when there are no more. The decoder reads nothing
+// itself. The source chooses where they lie each time (a read from a file is fastest into an
+// address in phase with the file offset).
+using PackBitsRefill = int32_t (*)(void* source, uint8_t** bytes);
 
-// The coded input: the span the last refill gave, in buffer; refilled whole when used up.
+// The coded input: the span the last refill gave, at buffer; refilled whole when used up.
 struct PackBitsInput {
-    uint8_t* buffer = nullptr;  // capacity bytes
-    int32_t capacity = 0;
+    uint8_t* buffer = nullptr;  // where the last refill put its bytes
     int32_t position = 0;       // next unread byte
     int32_t filled = 0;         // bytes the last refill delivered; position == filled asks for a refill
     bool ended = false;         // a refill brought nothing: there is no more, no refill is tried again

@@ -44,7 +44,26 @@ int32_t readRows(StripSource* source, uint8_t* target, int32_t byteCount) {
     if (source->ended) return 0;
     const int32_t got = krnRead(source->handle, target, byteCount);
     source->ended = got <= 0;
+    if (got > 0 && source->streamAt >= 0) source->streamAt += got;
     return got;
+}
+
+// Where bytes read from file offset at go in the block, so that their address has the phase of
+// their offset (see streamPhaseSpan); the block's start when the offset is not known.
+uint8_t* inPhase(const StripSource& source, int64_t at) {
+    uint8_t* base = source.block.get();
+    if (source.phaseSlack == 0 || at < 0) return base;
+    const uintptr_t shift = (static_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(base)) & (streamPhaseSpan - 1);
+    return base + shift;
+}
+
+// The file offset the next read of streamed rows starts at, as far as the source knows it.
+int64_t nextRowOffset(const StripSource& source) {
+    if (source.oneStrip) return source.streamAt;
+    const StripTableCursor& cursor = source.cursor;
+    if (cursor.stripBytesLeft > 0) return cursor.filePosition;
+    if (cursor.offsetCursor == nullptr || cursor.offsetCursor == cursor.offsetEnd) return -1;
+    return *cursor.offsetCursor;
 }
 
 // Takes up the next strip without a seek when it starts where the file stands (true), or says
@@ -94,15 +113,16 @@ bool refillRows(StripSource* source) {
     source->position = 0;
     source->filled = 0;
     source->endCount = 0;
+    source->data = inPhase(*source, nextRowOffset(*source));
     if (source->oneStrip) {
-        const int32_t got = readRows(source, source->block.get(), source->blockSize);
+        const int32_t got = readRows(source, source->data, source->blockSize);
         source->filled = got > 0 ? got : 0;
         return got > 0;
     }
     // A block that starts a strip starts at a strip's end.
     if (source->cursor.stripBytesLeft <= 0) source->stripEnds[source->endCount++] = 0;
     while (source->filled < source->blockSize && source->endCount < stripSourceEnds) {
-        uint8_t* target = source->block.get() + source->filled;
+        uint8_t* target = source->data + source->filled;
         const int32_t space = source->blockSize - source->filled;
         const int32_t run = runBytes(source->cursor, space, stripSourceEnds - source->endCount);
         if (run > 0) {
@@ -175,6 +195,7 @@ bool nextCodeStripWhenDone(StripSource* source, bool endedHere, bool inputEnded)
     } else {
         keepsBuffer = false;
         seekStrip(source->handle, directory.stripOffsets[next]);
+        source->streamAt = directory.stripOffsets[next];
         startCodeRun(source, next);
     }
     source->codeStripLeft = directory.stripByteCounts[next];
@@ -211,10 +232,14 @@ int32_t beginStripSource(StripSource* source, const PageLoad& page, const StripB
     } else {
         size = policy.streamBytes;
         if (policy.streamWholeRows && size > page.rowBytes && page.rowBytes > 0) size -= size % page.rowBytes;
-        block = krnAlloc(size);
+        source->phaseSlack = streamPhaseSpan - 1;
+        block = krnAlloc(size + source->phaseSlack);
+        // A page of one strip is read on from its offset, where the caller has sought the file.
+        if (source->oneStrip) source->streamAt = page.directory->stripOffsets[0];
     }
     source->block.reset(block);
     source->blockSize = size;
+    source->data = source->block.get();
     return source->block ? pxOk : pxNoMemory;
 }
 
@@ -268,7 +293,7 @@ void fillRow(StripSource* source, uint8_t* target, int32_t byteCount) {
         const int32_t missing = byteCount - done;
         if (source->position < source->filled) {
             const int32_t piece = std::min(missing, source->filled - source->position);
-            std::memcpy(target + done, source->block.get() + source->position, static_cast<size_t>(piece));
+            std::memcpy(target + done, source->data + source->position, static_cast<size_t>(piece));
             source->position += piece;
             done += piece;
             continue;
@@ -309,18 +334,25 @@ void skipStripRest(StripSource* source) {
 void startCodeStream(StripSource* source) {
     const TiffDirectory& directory = *source->directory;
     seekStrip(source->handle, directory.stripOffsets[0]);
+    source->streamAt = directory.stripOffsets[0];
     source->codeStripLeft = directory.stripByteCounts[0];
     source->nextCodeStrip = 1;
     source->runLast = 0;
     startCodeRun(source, 0);
 }
 
-int32_t readCodes(StripSource* source, uint8_t* buffer, int32_t capacity) {
+int32_t readCodes(StripSource* source, uint8_t** bytes) {
+    const int32_t capacity = source->blockSize;
     // The file is read on past the strip's end only when a row's codes run past it.
     const int32_t want = source->runUnread > 0 && source->runUnread < capacity ? static_cast<int32_t>(source->runUnread)
                                                                                : capacity;
-    const int32_t got = krnRead(source->handle, buffer, want);
-    if (got > 0) source->runUnread -= got;
+    source->data = inPhase(*source, source->streamAt);
+    *bytes = source->data;
+    const int32_t got = krnRead(source->handle, source->data, want);
+    if (got > 0) {
+        source->runUnread -= got;
+        if (source->streamAt >= 0) source->streamAt += got;
+    }
     return got;
 }
 

@@ -50,6 +50,14 @@ constexpr StripBufferPolicy lzwStrips{61440, 960, false, 0, 16, 1 << 20};
 // Strips whose ends one block of streamed rows may hold; a refill stops at the last of them.
 constexpr int32_t stripSourceEnds = 32;
 
+// A read() copies from the page cache, whose bytes lie at (file offset mod 4096) in their page.
+// When the destination sits a little past the source modulo 4096, the copy's loads falsely wait
+// on its stores (4K aliasing) and the copy runs at a fraction of its speed; kernel blocks start 16
+// bytes past malloc's, which itself starts large blocks 16 bytes into a page. So a streamed block
+// is this much larger, and each refill puts its bytes where their address has the phase of their
+// file offset. Only the address changes: the reads and their sizes stay as they were.
+constexpr int32_t streamPhaseSpan = 4096;
+
 // Bytes of a strip that the source put into its buffer.
 struct StripSpan {
     const uint8_t* bytes = nullptr;
@@ -72,7 +80,10 @@ struct StripSource {
     int32_t handle = -1;
     const TiffDirectory* directory = nullptr;
     pxcommon::KrnBlock block;
-    int32_t blockSize = 0;
+    int32_t blockSize = 0;  // bytes the source reads into at once (not counting phaseSlack)
+    int32_t phaseSlack = 0;  // streamed rows and codes: bytes block has past blockSize to put data in phase
+    uint8_t* data = nullptr;  // streamed rows and codes: where the last refill put its bytes in block
+    int64_t streamAt = -1;    // streamed: the file offset the next read is expected at (-1: not known)
     int32_t wholeStripSlack = 0;  // the policy's
     StripTableCursor cursor;
     bool oneStrip = false;  // the page's only strip is read on from the file position, whatever its count says
@@ -130,7 +141,7 @@ void fillRow(StripSource* source, uint8_t* target, int32_t byteCount);
 // they lie, so that a row needs no copy. nullptr otherwise (fillRow then fills the row).
 inline uint8_t* takeRow(StripSource* source, int32_t byteCount) {
     if (byteCount <= 0 || source->filled - source->position < byteCount) return nullptr;
-    uint8_t* at = source->block.get() + source->position;
+    uint8_t* at = source->data + source->position;
     source->position += byteCount;
     return at;
 }
@@ -144,10 +155,11 @@ void skipStripRest(StripSource* source);
 // Seeks the first strip and starts the stream there.
 void startCodeStream(StripSource* source);
 
-// Reads the next coded bytes into buffer (capacity at most): up to the end of the run of strips
-// that follow one another from the file position, or capacity bytes once past it (a row's codes
-// may run on past its strip). What krnRead returned.
-int32_t readCodes(StripSource* source, uint8_t* buffer, int32_t capacity);
+// Reads the next coded bytes into the block, in phase with their file offset (*bytes tells where),
+// blockSize at most: up to the end of the run of strips that follow one another from the file
+// position, or blockSize bytes once past it (a row's codes may run on past its strip). What
+// krnRead returned.
+int32_t readCodes(StripSource* source, uint8_t** bytes);
 
 // Counts a row's consumed coded bytes against its strip and, when the strip is used up, moves to
 // the next one: on with the buffered bytes when it follows on in the file and the row ended

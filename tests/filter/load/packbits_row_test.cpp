@@ -24,13 +24,15 @@ struct CodedFile {
 
     CodedFile(const char* name, const Bytes& coded)
         : file(testsupport::writeTempFile(name, coded).c_str(), 0x8000, 0x100), handle(file.handle()) {
-        input.buffer = buffer.get();
-        input.capacity = bufferBytes;
-        input.refill = [](void* source, uint8_t* to, int32_t capacity) {
-            return krnRead(*static_cast<int32_t*>(source), to, capacity);
+        input.refill = [](void* source, uint8_t** bytes) {
+            auto* in = static_cast<CodedFile*>(source);
+            *bytes = in->buffer.get();
+            return krnRead(in->handle, *bytes, bufferBytes);
         };
-        input.source = &handle;
+        input.source = this;
     }
+    CodedFile(const CodedFile&) = delete;
+    CodedFile& operator=(const CodedFile&) = delete;
 };
 
 // Decodes rows of rowBytes each from a file holding coded.

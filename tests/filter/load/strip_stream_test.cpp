@@ -1,6 +1,7 @@
 // Strips read as one stream by the uncompressed and PackBits readers: rows that straddle strips,
-// strips stored out of order or apart, PackBits rows whose codes run past their strip's end, and
-// a failing read in the middle of the strips.
+// strips stored out of order or apart, PackBits rows whose codes run past their strip's end, data
+// at any offset within a file page (the source places each refill by it), and a failing read in
+// the middle of the strips.
 #include <gtest/gtest.h>
 
 #include "support/test_host.h"
@@ -61,6 +62,74 @@ INSTANTIATE_TEST_SUITE_P(
         // at that strip's own offset.
         StreamCase{"PackBitsRowRunsPastItsStrip", packBits, 4, 4, 2, {{0xFD, 9, 0x03, 1}, {0xFD, 5, 0xFD, 6}}, {}, {},
                    {{9, 9, 9, 9}, {1, 0xFD, 5, 0xFD}, {5, 5, 5, 5}, {6, 6, 6, 6}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Pages of several read blocks whose data starts at a chosen offset modulo 4096: the source puts
+// each refill at an address in phase with it, and the rows must be the same wherever that is.
+struct PhaseCase {
+    const char* name;
+    uint32_t compression;
+    uint32_t width;          // grey bytes a row; 1024 makes every full block start at the same phase
+    uint32_t rowsPerStrip;   // 0: one strip
+    uint32_t dataOffset;     // where the first strip begins in the file
+};
+
+void PrintTo(const PhaseCase& c, std::ostream* os) { *os << c.name; }
+
+class StripPhase : public ::testing::TestWithParam<PhaseCase> {};
+
+// Literal codes of up to 128 bytes, so that the codes are about as long as the rows.
+Bytes packLiterals(const std::vector<uint8_t>& row) {
+    Bytes coded;
+    for (size_t at = 0; at < row.size(); at += 128) {
+        const size_t bytes = std::min<size_t>(128, row.size() - at);
+        coded.push_back(uint8_t(bytes - 1));
+        coded.insert(coded.end(), row.begin() + long(at), row.begin() + long(at + bytes));
+    }
+    return coded;
+}
+
+TEST_P(StripPhase, RowsAreTheSameAtEveryDataPhase) {
+    const PhaseCase& c = GetParam();
+    constexpr uint32_t height = 600;  // more than two read blocks of 256 KiB at these widths
+    Rows rows(height, std::vector<uint8_t>(c.width));
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < c.width; ++x) rows[y][x] = uint8_t(y * 31 + x * 7 + (x >> 8));
+    }
+    const uint32_t rowsPerStrip = c.rowsPerStrip == 0 ? height : c.rowsPerStrip;
+    // One blob (written at 8) holds the padding that puts the data at dataOffset and every strip.
+    Bytes stored(c.dataOffset - 8, 0xEE);
+    std::vector<uint32_t> offsets, counts;
+    uint32_t at = c.dataOffset;
+    for (uint32_t y = 0; y < height; y += rowsPerStrip) {
+        Bytes strip;
+        for (uint32_t r = y; r < std::min(height, y + rowsPerStrip); ++r) {
+            const Bytes row = c.compression == packBits ? packLiterals(rows[r]) : Bytes(rows[r]);
+            strip.insert(strip.end(), row.begin(), row.end());
+        }
+        offsets.push_back(at);
+        counts.push_back(uint32_t(strip.size()));
+        at += uint32_t(strip.size());
+        stored.insert(stored.end(), strip.begin(), strip.end());
+    }
+    TiffBuilder b;
+    b.page().image(c.width, height).shorts(259, {c.compression}).shorts(278, {rowsPerStrip}).strips({stored});
+    b.longs(273, offsets).longs(279, counts);
+    const testhost::Loaded loaded = testhost::loadBytes(std::string("strip_phase_") + c.name + ".tif", b.bytes());
+    ASSERT_EQ(loaded.result, 1);
+    ASSERT_EQ(loaded.image.rows.size(), rows.size());
+    EXPECT_EQ(testhost::firstDifference(loaded.image.rows, rows), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, StripPhase,
+    ::testing::Values(PhaseCase{"OneStripAt8", none, 1024, 0, 8}, PhaseCase{"OneStripAtPageStart", none, 1024, 0, 4096},
+                      PhaseCase{"OneStripAtPageEnd", none, 1024, 0, 4095},
+                      PhaseCase{"OneStripOddRowsAt17", none, 1001, 0, 17},
+                      PhaseCase{"StripsAt8", none, 1024, 16, 8}, PhaseCase{"StripsOddRowsAt4081", none, 1001, 7, 4081},
+                      PhaseCase{"PackBitsAt8", packBits, 1024, 16, 8},
+                      PhaseCase{"PackBitsAtPageEnd", packBits, 1024, 16, 4095},
+                      PhaseCase{"PackBitsOneStripOddRowsAt2049", packBits, 1001, 0, 2049}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StripStreamFaults, AFailedReadCostsOnlyTheRowThatMeetsIt) {
