@@ -217,44 +217,24 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
             continue;
         }
 
-        // A code not yet defined can only be the entry about to be defined: the previous string and
-        // its own first byte. Codes beyond it are malformed and are read the same way.
-        uint64_t head;
-        uint32_t length;
-        uint32_t walkFrom;
-        int32_t tailByte;
-        const bool defined = code < nextCode;
-        if (defined) [[likely]] {
-            const Entry& entry = entries[code];
-            head = entry.head;
-            length = entry.length;
-            walkFrom = code;
-            tailByte = -1;
-        } else {
-            tailByte = static_cast<int32_t>(firstOf(previousHead));
-            head = headWith(previousHead, previousLength, static_cast<uint32_t>(tailByte));
-            length = previousLength + 1u;
-            walkFrom = static_cast<uint32_t>(previousCode);
-        }
-        const uint32_t room = static_cast<uint32_t>(end - out);
-        // One compare: the string and the head's whole store both fit.
-        if (std::max(length, headBytes) <= room) [[likely]] {
-            // The head's store may run past a short string into room not yet written.
-            std::memcpy(out, &head, headBytes);
-            if (length > headBytes) [[unlikely]] writeTail(out + length, length, walkFrom, tailByte, entries);
-            out += length;
-        } else {
-            out = writeSplit(decoder, out, room, head, length, walkFrom, tailByte);
-        }
-        const uint32_t first = firstOf(head);
-        if (nextCode < lzwTableEnd) [[likely]] {
+        // A code's string goes to out whole when it fits with room for the head's whole store,
+        // which may run past a short string into room not yet written; else it is split.
+        auto put = [&](uint64_t head, uint32_t length, uint32_t walkFrom, int32_t tailByte) {
+            const uint32_t room = static_cast<uint32_t>(end - out);
+            if (std::max(length, headBytes) <= room) [[likely]] {
+                std::memcpy(out, &head, headBytes);
+                if (length > headBytes) [[unlikely]] writeTail(out + length, length, walkFrom, tailByte, entries);
+                out += length;
+            } else {
+                out = writeSplit(decoder, out, room, head, length, walkFrom, tailByte);
+            }
+        };
+        // Defines entry nextCode, the previous string and first, while the table has room.
+        auto defineNext = [&](uint32_t first) {
             Entry& fresh = entries[nextCode];
             fresh.head = headWith(previousHead, previousLength, first);
             fresh.link = static_cast<uint32_t>(previousCode) << 8 | first;
             fresh.length = previousLength + 1u;
-            previousCode = static_cast<int32_t>(defined ? code : nextCode);
-            previousLength = length;
-            previousHead = head;
             if (++nextCode > fastLimit) [[unlikely]] {
                 if (nextCode > maxCode && width < maxWidth) {
                     ++width;
@@ -262,12 +242,34 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
                 }
                 fastLimit = fastLimitFor(width, maxCode);
             }
-        } else if (defined) {
-            // A full table defines nothing; a code past it leaves the previous string in place.
-            previousCode = static_cast<int32_t>(code);
-            previousLength = length;
-            previousHead = head;
+        };
+
+        if (code >= nextCode) [[unlikely]] {
+            // A code not yet defined can only be the entry about to be defined: the previous string
+            // and its own first byte. Codes beyond it are malformed and are read the same way. Kept
+            // apart, so that the common case runs straight through without selects between the two.
+            const uint32_t first = firstOf(previousHead);
+            const uint64_t head = headWith(previousHead, previousLength, first);
+            const uint32_t length = previousLength + 1u;
+            put(head, length, static_cast<uint32_t>(previousCode), static_cast<int32_t>(first));
+            // A full table defines nothing, and a code past it leaves the previous string in place.
+            if (nextCode < lzwTableEnd) {
+                const uint32_t defined = nextCode;
+                defineNext(first);
+                previousCode = static_cast<int32_t>(defined);
+                previousLength = length;
+                previousHead = head;
+            }
+            continue;
         }
+        const Entry& entry = entries[code];
+        const uint64_t head = entry.head;
+        const uint32_t length = entry.length;
+        put(head, length, code, -1);
+        if (nextCode < lzwTableEnd) [[likely]] defineNext(firstOf(head));
+        previousCode = static_cast<int32_t>(code);
+        previousLength = length;
+        previousHead = head;
     }
 
     if (out < end) std::memset(out, 0, static_cast<size_t>(end - out));
