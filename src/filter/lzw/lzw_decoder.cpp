@@ -175,8 +175,8 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
     Entry* const entries = decoder->entries;
     // The previous string's head, kept in a register: the next entry's head is built from it
     // without loading it back, and its first byte is the one the not-yet-defined case repeats.
-    // The loop keeps few enough values live that none of these is kept on the stack: a spilled
-    // head was read, or-ed and stored back there for every code.
+    // The loop keeps few enough values live that the head stays in a register: spilled to the
+    // stack, it was read, or-ed and stored back there for every code.
     uint64_t previousHead = previousCode >= 0 ? entries[previousCode].head : 0;
     // Below this nextCode an entry is defined without a look at the width or the table's end.
     auto fastLimitFor = [](uint32_t w, uint32_t max) { return w < maxWidth ? max : lzwTableEnd; };
