@@ -108,14 +108,17 @@ void refillCodeBuffer(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder) {
     decoder->bitLimit = bitLimitFor(loadedBytes(lzwBytes));
 }
 
-// Bytes of a string's head kept in headTable.
+using Entry = LzwDecoder::Entry;
+
+// Bytes of a string's head kept in its entry.
 constexpr uint32_t headBytes = 8;
 
-// A head with one more byte at position length (below headBytes), in memory order.
+// A head with one more byte at position length, in memory order; a head already full stays as it
+// is. A select, not a branch: string lengths around eight bytes would mispredict it.
 inline uint64_t headWith(uint64_t head, uint32_t length, uint32_t byte) {
-    if (length >= headBytes) return head;
-    if constexpr (std::endian::native == std::endian::little) return head | uint64_t{byte} << (8 * length);
-    return head | uint64_t{byte} << (8 * (headBytes - 1 - length));
+    const uint32_t slot = length & (headBytes - 1);
+    const uint32_t shift = std::endian::native == std::endian::little ? 8 * slot : 8 * (headBytes - 1 - slot);
+    return length < headBytes ? head | uint64_t{byte} << shift : head;
 }
 
 inline uint32_t firstOf(uint64_t head) {
@@ -125,7 +128,7 @@ inline uint32_t firstOf(uint64_t head) {
 
 // Writes the bytes of a string of length bytes that ends with the chain from code (after tailByte,
 // when that is not -1: the not-yet-defined case) from position headBytes on, backwards to end.
-inline void writeTail(uint8_t* end, uint32_t length, uint32_t code, int32_t tailByte, const uint32_t* links) {
+inline void writeTail(uint8_t* end, uint32_t length, uint32_t code, int32_t tailByte, const Entry* entries) {
     uint8_t* p = end;
     uint32_t left = length;
     if (tailByte >= 0) {
@@ -133,10 +136,28 @@ inline void writeTail(uint8_t* end, uint32_t length, uint32_t code, int32_t tail
         --left;
     }
     for (; left > headBytes; --left) {
-        const uint32_t link = links[code];
+        const uint32_t link = entries[code].link;
         *--p = static_cast<uint8_t>(link);
         code = link >> 8;
     }
+}
+
+// Writes a string that does not fit what is left of the request: its head and tail go to the
+// stack, the part that fits to out, and the rest waits for the next request. Returns the new out.
+uint8_t* writeSplit(LzwDecoder* decoder, uint8_t* out, uint32_t room, uint64_t head, uint32_t length,
+                    uint32_t walkFrom, int32_t tailByte) {
+    uint8_t* const stackEnd = decoder->stack + sizeof decoder->stack;
+    uint8_t* const string = stackEnd - length;
+    const auto* headBytesOf = reinterpret_cast<const uint8_t*>(&head);
+    std::memcpy(string, headBytesOf, std::min(length, headBytes));
+    if (length > headBytes) writeTail(stackEnd, length, walkFrom, tailByte, decoder->entries);
+    const uint32_t taken = std::min(length, room);
+    std::memcpy(out, string, taken);
+    if (taken < length) {
+        decoder->stackTop = length - taken;
+        decoder->flags |= lzwPendingOutput;
+    }
+    return out + taken;
 }
 
 template <bool lsbFirst>
@@ -150,21 +171,20 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
     uint32_t maxCode = decoder->maxCode;
     uint32_t nextCode = decoder->nextCode;
     int32_t previousCode = decoder->previousCode;
-    int32_t firstByte = decoder->firstByte;
     uint32_t previousLength = static_cast<uint32_t>(decoder->previousLength);
-    uint32_t* const links = decoder->linkTable;
-    uint16_t* const lengths = decoder->lengthTable;
-    uint64_t* const heads = decoder->headTable;
+    Entry* const entries = decoder->entries;
     // The previous string's head, kept in a register: the next entry's head is built from it
-    // without loading it back.
-    uint64_t previousHead = previousCode >= 0 ? heads[previousCode] : 0;
+    // without loading it back, and its first byte is the one the not-yet-defined case repeats.
+    // The loop keeps few enough values live that the head stays in a register: spilled to the
+    // stack, it was read, or-ed and stored back there for every code.
+    uint64_t previousHead = previousCode >= 0 ? entries[previousCode].head : 0;
     // Below this nextCode an entry is defined without a look at the width or the table's end.
     auto fastLimitFor = [](uint32_t w, uint32_t max) { return w < maxWidth ? max : lzwTableEnd; };
     uint32_t fastLimit = fastLimitFor(width, maxCode);
 
     while (out < end) {
         uint32_t code;
-        if (bitPosition <= bitLimit) {
+        if (bitPosition <= bitLimit) [[likely]] {
             code = codeAt<lsbFirst>(input, static_cast<uint32_t>(bitPosition), width);
             bitPosition += static_cast<int32_t>(width);
         } else {
@@ -176,7 +196,7 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
             bitLimit = decoder->bitLimit;
         }
 
-        if (code - lzwClearCode < 2) {
+        if (code - lzwClearCode < 2) [[unlikely]] {
             if (code == lzwEndCode) {
                 decoder->flags |= lzwEndOfData;
                 break;
@@ -188,66 +208,68 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
             previousCode = -1;
             continue;
         }
-        if (previousCode < 0) {
+        if (previousCode < 0) [[unlikely]] {
             // The first code after a clear (or of a strip that opens without one) stands for a byte.
-            firstByte = static_cast<int32_t>(code & 0xFF);
-            previousCode = firstByte;
+            previousCode = static_cast<int32_t>(code & 0xFF);
             previousLength = 1;
-            previousHead = heads[previousCode];
-            *out++ = static_cast<uint8_t>(firstByte);
+            previousHead = entries[previousCode].head;
+            *out++ = static_cast<uint8_t>(previousCode);
             continue;
         }
 
-        // A code not yet defined can only be the entry about to be defined: the previous string and
-        // its own first byte. Codes beyond it are malformed and are read the same way.
-        const bool defined = code < nextCode;
-        const uint32_t length = defined ? lengths[code] : previousLength + 1u;
-        const uint64_t head =
-            defined ? heads[code] : headWith(previousHead, previousLength, static_cast<uint32_t>(firstByte));
-        const uint32_t walkFrom = defined ? code : static_cast<uint32_t>(previousCode);
-        const int32_t tailByte = defined ? -1 : firstByte;
-        const uint32_t room = static_cast<uint32_t>(end - out);
-        if (room >= headBytes && length <= room) {
-            // The head's store may run past a short string into room not yet written.
-            std::memcpy(out, &head, headBytes);
-            if (length > headBytes) writeTail(out + length, length, walkFrom, tailByte, links);
-            out += length;
-        } else {
-            uint8_t* const stackEnd = decoder->stack + sizeof decoder->stack;
-            uint8_t* const string = stackEnd - length;
-            const uint8_t* headBytesOf = reinterpret_cast<const uint8_t*>(&head);
-            std::memcpy(string, headBytesOf, std::min(length, headBytes));
-            if (length > headBytes) writeTail(stackEnd, length, walkFrom, tailByte, links);
-            const uint32_t taken = std::min(length, room);
-            std::memcpy(out, string, taken);
-            out += taken;
-            if (taken < length) {
-                decoder->stackTop = length - taken;
-                decoder->flags |= lzwPendingOutput;
+        // A code's string goes to out whole when it fits with room for the head's whole store,
+        // which may run past a short string into room not yet written; else it is split.
+        auto put = [&](uint64_t head, uint32_t length, uint32_t walkFrom, int32_t tailByte) {
+            const uint32_t room = static_cast<uint32_t>(end - out);
+            if (std::max(length, headBytes) <= room) [[likely]] {
+                std::memcpy(out, &head, headBytes);
+                if (length > headBytes) [[unlikely]] writeTail(out + length, length, walkFrom, tailByte, entries);
+                out += length;
+            } else {
+                out = writeSplit(decoder, out, room, head, length, walkFrom, tailByte);
             }
-        }
-        const uint32_t first = firstOf(head);
-        if (nextCode < lzwTableEnd) {
-            links[nextCode] = static_cast<uint32_t>(previousCode) << 8 | first;
-            lengths[nextCode] = static_cast<uint16_t>(previousLength + 1u);
-            heads[nextCode] = headWith(previousHead, previousLength, first);
-            previousCode = static_cast<int32_t>(defined ? code : nextCode);
-            previousLength = length;
-            previousHead = head;
-            if (++nextCode > fastLimit) {
+        };
+        // Defines entry nextCode, the previous string and first, while the table has room.
+        auto defineNext = [&](uint32_t first) {
+            Entry& fresh = entries[nextCode];
+            fresh.head = headWith(previousHead, previousLength, first);
+            fresh.link = static_cast<uint32_t>(previousCode) << 8 | first;
+            fresh.length = previousLength + 1u;
+            if (++nextCode > fastLimit) [[unlikely]] {
                 if (nextCode > maxCode && width < maxWidth) {
                     ++width;
                     maxCode = maxCodeFor(width, lsbFirst);
                 }
                 fastLimit = fastLimitFor(width, maxCode);
             }
-        } else if (defined) {
-            // A full table defines nothing; a code past it leaves the previous string in place.
-            previousCode = static_cast<int32_t>(code);
-            previousLength = length;
-            previousHead = head;
+        };
+
+        if (code >= nextCode) [[unlikely]] {
+            // A code not yet defined can only be the entry about to be defined: the previous string
+            // and its own first byte. Codes beyond it are malformed and are read the same way. Kept
+            // apart, so that the common case runs straight through without selects between the two.
+            const uint32_t first = firstOf(previousHead);
+            const uint64_t head = headWith(previousHead, previousLength, first);
+            const uint32_t length = previousLength + 1u;
+            put(head, length, static_cast<uint32_t>(previousCode), static_cast<int32_t>(first));
+            // A full table defines nothing, and a code past it leaves the previous string in place.
+            if (nextCode < lzwTableEnd) {
+                const uint32_t defined = nextCode;
+                defineNext(first);
+                previousCode = static_cast<int32_t>(defined);
+                previousLength = length;
+                previousHead = head;
+            }
+            continue;
         }
-        firstByte = static_cast<int32_t>(first);
+        const Entry& entry = entries[code];
+        const uint64_t head = entry.head;
+        const uint32_t length = entry.length;
+        put(head, length, code, -1);
+        if (nextCode < lzwTableEnd) [[likely]] defineNext(firstOf(head));
+        previousCode = static_cast<int32_t>(code);
+        previousLength = length;
+        previousHead = head;
     }
 
     if (out < end) std::memset(out, 0, static_cast<size_t>(end - out));
@@ -257,7 +279,6 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
     decoder->maxCode = maxCode;
     decoder->nextCode = nextCode;
     decoder->previousCode = previousCode;
-    decoder->firstByte = firstByte;
     decoder->previousLength = static_cast<int32_t>(previousLength);
 }
 
@@ -270,11 +291,7 @@ int32_t lzwDecodeInit(LzwCodeBuffer* lzwBytes, LzwDecoder** decoder, uint32_t st
         d = static_cast<LzwDecoder*>(krnAlloc(static_cast<int32_t>(sizeof(LzwDecoder))));
         if (d == nullptr) return pxNoMemory;
         *decoder = d;
-        for (uint32_t i = 0; i < 256; ++i) {
-            d->linkTable[i] = i;
-            d->lengthTable[i] = 1;
-            d->headTable[i] = headWith(0, 0, i);
-        }
+        for (uint32_t i = 0; i < 256; ++i) d->entries[i] = Entry{headWith(0, 0, i), i, 1};
     }
     const uint32_t bytes = loadedBytes(lzwBytes);
     const uint8_t* first = lzwBytes->codeBuffer;
@@ -285,7 +302,6 @@ int32_t lzwDecodeInit(LzwCodeBuffer* lzwBytes, LzwDecoder** decoder, uint32_t st
     resetTable(d);
     d->bitPosition = 0;
     d->bitLimit = bitLimitFor(bytes);
-    d->firstByte = -1;
     d->previousLength = 0;
     d->stackTop = 0;
     d->stripBytesLeft = stripBytesLeft;

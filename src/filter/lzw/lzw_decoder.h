@@ -38,18 +38,21 @@ struct LzwDecoder {
     int32_t bitPosition;  // bit offset of the next code within the codeBuffer
     int32_t bitLimit;     // the largest bitPosition at which four whole bytes can be read
     uint32_t nextCode;    // the next entry to define, 258 to 8191
-    int32_t firstByte;    // first byte of the string decoded last; -1 after set-up
     uint32_t stackTop;    // bytes of the last string still waiting at the end of stack
     uint32_t stripBytesLeft;  // bytes of the strip that refills may still read from the file
     int32_t resumeOffset;     // file offset of the strip's next unread byte; -1: where the file stands
     int32_t previousLength;   // bytes of the string decoded last
-    // Per code: its prefix code << 8 | its last byte (a code below 256 is its own byte), so that
-    // one load serves each step along a prefix chain; its string's length; and the first eight
-    // bytes of its string (zeros past a shorter end), in memory order, so that a short string is
-    // written with one store and a longer one needs the chain only past its eighth byte.
-    uint32_t linkTable[lzwCodeSpace];
-    uint16_t lengthTable[lzwCodeSpace];
-    uint64_t headTable[lzwCodeSpace];
+    // Per code, in one 16-byte record so that a code's step touches one cache line, not three
+    // arrays: the first eight bytes of its string (zeros past a shorter end), in memory order, so
+    // that a short string is written with one store and a longer one needs the chain only past its
+    // eighth byte; its prefix code << 8 | its last byte (a code below 256 is its own byte), so that
+    // one load serves each step along a prefix chain; and its string's length.
+    struct Entry {
+        uint64_t head;
+        uint32_t link;
+        uint32_t length;
+    };
+    Entry entries[lzwCodeSpace];
     uint8_t stack[lzwLongestString];  // a string that does not fit the request, its first byte on top
 };
 
