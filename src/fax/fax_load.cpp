@@ -1,10 +1,11 @@
-// faxLoad: decodes a Group 3 or Group 4 page strip by strip and hands its rows to the host, one row
-// at a time when the strips are as wide as the bitmap, else in bands assembled from tiles.
-#include <cstring>
-
+// faxLoad: decodes a Group 3 or Group 4 page strip by strip and hands its rows to the host through
+// the band hand-over (band_delivery.h): one row at a time when the strips are as wide as the
+// bitmap, else in bands assembled from tiles. The strips are taken by the strip walk
+// (strip_walk.h), by the rules of a table the host passes as it is.
+#include "band_delivery.h"
 #include "fax_strip_decoder.h"
-#include "checked_math.h"
 #include "kernel_guards.h"
+#include "strip_walk.h"
 #include "pxtif/fax.h"
 #include "pxtif/kernel.h"
 
@@ -18,94 +19,48 @@ constexpr int32_t inputBufferLimit = 65536;
 // refused as no memory, as the filter refuses its working blocks, and never asked of the heap.
 constexpr int32_t largestTileBand = 256 * 1024 * 1024;
 
-struct StripCursor {
-    const uint32_t* offsets;
-    const uint32_t* byteCounts;
-    int64_t next;
-    bool tableEnded;
-    int32_t fileHandle;
-    int32_t fileSize;
-};
-
-// Positions the decoder at the next strip of the table. Once the table has ended (a 0 entry in
-// either list), or for a strip that lies outside the file, the rows come out blank.
-int32_t beginNextStrip(StripCursor* cursor, FaxStripDecoder* decoder) {
-    uint32_t offset = 0;
-    uint32_t byteCount = 0;
-    if (!cursor->tableEnded) {
-        offset = cursor->offsets[cursor->next];
-        byteCount = cursor->byteCounts[cursor->next];
-        if (offset == 0 || byteCount == 0) cursor->tableEnded = true;
-        ++cursor->next;
-    }
-    if (cursor->tableEnded || offset >= static_cast<uint32_t>(cursor->fileSize)) {
-        pxfax::faxBeginEmptyStrip(decoder);
-        return pxOk;
-    }
-    const uint32_t available = static_cast<uint32_t>(cursor->fileSize) - offset;
-    const int32_t length = static_cast<int32_t>(byteCount < available ? byteCount : available);
-    const int32_t start = static_cast<int32_t>(offset);  // below fileSize, so it fits
-    if (krnSeek(cursor->fileHandle, start, krnSeekSet) != start) return pxSeekFailed;
-    pxfax::faxBeginStrip(decoder, cursor->fileHandle, length);
-    return pxOk;
+// The walk of the host's table: it ends at a 0 entry in either list, a strip is cut to the file (one
+// that lies outside it is white), every strip is sought, a seek that fails ends the page with
+// pxSeekFailed, and a read that comes short ends its strip.
+pxcommon::StripTableCursor hostStripTable(const FaxStripInfo& strips, int32_t fileSize) {
+    pxcommon::StripTableCursor cursor;
+    cursor.offsetCursor = strips.stripOffsets;
+    cursor.countCursor = strips.stripByteCounts;
+    cursor.rules = {fileSize, true, true, true, true};
+    return cursor;
 }
+
+// Each strip or tile is a slot of the hand-over; its rows are decoded one at a time.
+struct FaxRowProducer {
+    int32_t fileHandle;
+    pxcommon::StripTableCursor* strips;
+    FaxStripDecoder* decoder;
+    uint8_t* row;
+
+    // Positions the decoder at the next strip of the table. Once the table has ended, or for a
+    // strip that lies outside the file, the rows come out blank.
+    int32_t startSlot(int32_t, int32_t) {
+        switch (pxcommon::startNextStrip(fileHandle, strips)) {
+            case pxcommon::StripStart::started:
+                pxfax::faxBeginStrip(decoder);
+                return pxOk;
+            case pxcommon::StripStart::seekFailed:
+                return pxSeekFailed;
+            default:
+                pxfax::faxBeginEmptyStrip(decoder);
+                return pxOk;
+        }
+    }
+    pxcommon::ProducedRows produce(int32_t, int32_t, int32_t, int32_t) {
+        pxfax::faxDecodeRow(decoder, row);
+        return pxcommon::ProducedRows{row, 1, 0, pxOk};
+    }
+    // The next strip is sought where it begins.
+    void skipRestOfSlot() {}
+};
 
 bool validMode(int32_t faxMode) {
     return faxMode == faxModeGroup3OneD || faxMode == faxModeGroup3TwoD || faxMode == faxModeGroup4;
-}
-
-int32_t deliverStrips(StripCursor* cursor, FaxStripDecoder* decoder, uint8_t* row, HostBitmap* bitmap,
-                      RowCallback rowCallback, uintptr_t userData, int32_t rowsPerStrip) {
-    const int32_t height = bitmap->height;
-    for (int32_t rowsDone = 0; rowsDone < height;) {
-        const int32_t result = beginNextStrip(cursor, decoder);
-        if (result != pxOk) return result;
-        const int32_t rows = rowsPerStrip < height - rowsDone ? rowsPerStrip : height - rowsDone;
-        for (int32_t i = 0; i < rows; ++i) {
-            pxfax::faxDecodeRow(decoder, row);
-            const int32_t answer = rowCallback(bitmap, row, 1, userData);
-            if (answer != 1) return answer;
-        }
-        rowsDone += rows;
-    }
-    return pxOk;
-}
-
-int32_t deliverTiles(StripCursor* cursor, FaxStripDecoder* decoder, uint8_t* row, HostBitmap* bitmap,
-                     RowCallback rowCallback, uintptr_t userData, int32_t tileRows) {
-    const int32_t height = bitmap->height;
-    const int32_t bytesPerLine = bitmap->bytesPerLine;
-    if (bitmap->width <= 0 || bytesPerLine <= 0) return pxUnsupportedCompression;
-    const int32_t tileWidth = decoder->width;
-    const int32_t tileRowBytes = (tileWidth + 7) / 8;
-    const int32_t tilesAcross = static_cast<int32_t>((int64_t{bitmap->width} + tileWidth - 1) / tileWidth);
-    const int32_t bufferRows = tileRows < height ? tileRows : height;
-    int32_t bandBytes = 0;
-    if (!pxcommon::checkedMul(bytesPerLine, bufferRows, &bandBytes) || bandBytes > largestTileBand) return pxNoMemory;
-    pxcommon::KrnBlock band(bandBytes);
-    if (!band) return pxNoMemory;
-    const int32_t white = decoder->blankIsBlack ? 0xFF : 0x00;
-
-    for (int64_t rowsBefore = 0; rowsBefore < height; rowsBefore += tileRows) {
-        const int32_t rowsInBand = static_cast<int32_t>(height - rowsBefore < tileRows ? height - rowsBefore : tileRows);
-        std::memset(band.get(), white, static_cast<size_t>(bytesPerLine) * static_cast<size_t>(rowsInBand));
-        for (int32_t column = 0; column < tilesAcross; ++column) {
-            const int32_t result = beginNextStrip(cursor, decoder);
-            if (result != pxOk) return result;
-            const int64_t columnOffset = int64_t{column} * tileRowBytes;
-            if (columnOffset >= bytesPerLine) continue;  // the tile lies right of the bitmap
-            const int64_t room = bytesPerLine - columnOffset;
-            const size_t copyBytes = static_cast<size_t>(tileRowBytes < room ? tileRowBytes : room);
-            uint8_t* target = band.get() + columnOffset;
-            for (int32_t r = 0; r < rowsInBand; ++r) {
-                pxfax::faxDecodeRow(decoder, row);
-                std::memcpy(target + static_cast<size_t>(r) * static_cast<size_t>(bytesPerLine), row, copyBytes);
-            }
-        }
-        const int32_t answer = rowCallback(bitmap, band.get(), rowsInBand, userData);
-        if (answer != 1) return answer;
-    }
-    return pxOk;
 }
 
 }  // namespace
@@ -135,9 +90,12 @@ int32_t PXTIF_CALL faxLoad(LoadBlock* /*request*/, int32_t fileHandle, const Fax
     pxcommon::KrnBlock input(inputBytes);
     if (!changesA || !changesB || !row || !input) return pxNoMemory;
 
+    pxcommon::StripTableCursor stripTable = hostStripTable(*strips, fileSize);
     FaxStripDecoder decoder{};
     decoder.reader.input.buffer = input.get();
     decoder.reader.input.capacity = inputBytes;
+    decoder.reader.input.fileHandle = fileHandle;
+    decoder.reader.input.strips = &stripTable;
     decoder.reader.reversed = (page->faxOptions & faxReversedBits) != 0;
     decoder.reference = {changesA.get<int32_t>(), 0, changeCapacity, 0};
     decoder.current = {changesB.get<int32_t>(), 0, changeCapacity, 0};
@@ -145,10 +103,20 @@ int32_t PXTIF_CALL faxLoad(LoadBlock* /*request*/, int32_t fileHandle, const Fax
     decoder.faxMode = page->faxMode;
     decoder.blankIsBlack = (page->faxOptions & faxNotWhiteIsZero) != 0;
 
-    StripCursor cursor{strips->stripOffsets, strips->stripByteCounts, 0, false, fileHandle, fileSize};
-    const int32_t rowsPerStrip = strips->rowsPerStrip > 0 ? strips->rowsPerStrip : height;
-    if (bitmap->width == width) {
-        return deliverStrips(&cursor, &decoder, row.get(), bitmap, rowCallback, userData, rowsPerStrip);
-    }
-    return deliverTiles(&cursor, &decoder, row.get(), bitmap, rowCallback, userData, rowsPerStrip);
+    // The strip layout takes only the rows the bitmap shows: the rows of the last strip past its
+    // height are not decoded. The tile band is cleared to the host's white before each band, and
+    // tiles that lie right of the bitmap's line are started but not decoded.
+    pxcommon::BandLayout layout;
+    layout.rowsPerStrip = strips->rowsPerStrip > 0 ? strips->rowsPerStrip : height;
+    layout.tileWidth = width;
+    layout.tileRowBytes = (width + 7) / 8;
+    layout.largestBand = largestTileBand;
+    layout.bandFill = decoder.blankIsBlack ? 0xFF : 0x00;
+    layout.skipsColumnsPastLine = true;
+    if (bitmap->width != width && (bitmap->width <= 0 || bitmap->bytesPerLine <= 0)) return pxUnsupportedCompression;
+    pxcommon::BandHandover handover;
+    const int32_t begun = pxcommon::beginBandHandover(&handover, bitmap, rowCallback, userData, layout);
+    if (begun != pxOk) return begun;
+    FaxRowProducer producer{fileHandle, &stripTable, &decoder, row.get()};
+    return pxcommon::handOverRows(&handover, pxcommon::SlotRows::shownRows, producer);
 }

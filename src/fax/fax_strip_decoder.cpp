@@ -51,8 +51,8 @@ bool takeRowStart(FaxStripDecoder* decoder, bool* twoDimensional) {
 
 }  // namespace
 
-void faxBeginStrip(FaxStripDecoder* decoder, int32_t fileHandle, int32_t byteCount) {
-    faxStartStrip(&decoder->reader, fileHandle, byteCount);
+void faxBeginStrip(FaxStripDecoder* decoder) {
+    faxStartStrip(&decoder->reader);
     resetReference(decoder);
     decoder->eolTaken = false;
     decoder->ended = false;
@@ -60,7 +60,7 @@ void faxBeginStrip(FaxStripDecoder* decoder, int32_t fileHandle, int32_t byteCou
 }
 
 void faxBeginEmptyStrip(FaxStripDecoder* decoder) {
-    faxStartStrip(&decoder->reader, -1, 0);
+    faxStartStrip(&decoder->reader);
     resetReference(decoder);
     decoder->ended = true;
 }

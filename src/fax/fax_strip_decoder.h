@@ -22,8 +22,8 @@ struct FaxStripDecoder {
     bool firstRow;
 };
 
-// Starts a strip of byteCount bytes at the file's current position.
-void faxBeginStrip(FaxStripDecoder* decoder, int32_t fileHandle, int32_t byteCount);
+// Starts the strip the reader's strip walk has just started.
+void faxBeginStrip(FaxStripDecoder* decoder);
 
 // Starts a strip that has no data: all its rows come out blank.
 void faxBeginEmptyStrip(FaxStripDecoder* decoder);

@@ -1,153 +1,27 @@
-// The band hand-over: how every reader gives its decoded rows to the host's rowCallback.
-//
-// stripLayout (the bitmap is as wide as the page's strips or tiles, HostBitmap width == tileWidth):
-// each row goes to rowCallback on its own (rowCount 1), in file order, until the bitmap's height is
-// reached; rows past it are decoded and dropped.
-//
-// tileLayout (a tiled page, or a bitmap of another width than the page): the rows of one band of
-// tiles are assembled in bandBuffer, bytesPerLine apart, tile column c starting at byte
-// c x tileRowBytes of each band row and cut at bytesPerLine; the band goes to rowCallback once its
-// last tile column is in, with only the rows the bitmap still has.
-//
-// A reader consumes the strips or tiles in the order of the strip table, which is the order of
-// these loops:
-//
-//     BandHandover handover;
-//     int32_t result = beginBandHandover(&handover, bitmap, rowCallback, userData, *directory, tileRowBytes);
-//     for (int32_t band = 0; result == 1 && band < handover.bandCount; ++band) {
-//         for (int32_t column = 0; result == 1 && column < handover.tilesAcross; ++column)
-//             for (int32_t row = 0; result == 1 && row < handover.bandRows; ++row)
-//                 result = handOverRow(&handover, column, row, nextDecodedRow());
-//         if (result == 1) result = handOverBand(&handover, band);
-//     }
-//
-// A result other than 1 ends the reader with that result (a host's stop included). The record owns
-// bandBuffer and releases it when it goes out of scope.
+// The filter's side of the band hand-over (band_delivery.h of src/common, which says how rows
+// reach the host): the layout taken from the page's directory, under the load's memory bound.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
-#include "kernel_guards.h"
+#include "band_delivery.h"
 #include "tiff/tiff_directory.h"
 #include "pxtif/filter.h"
 
 namespace pxtif {
 
-struct BandHandover {
-    HostBitmap* bitmap = nullptr;
-    RowCallback rowCallback = nullptr;
-    uintptr_t userData = 0;
-    bool stripLayout = true;
-    int32_t bandRows = 0;      // rows of one band
-    int32_t tilesAcross = 1;   // tile columns of one band
-    int32_t bandCount = 0;     // bands that cover the bitmap's height
-    int32_t tileRowBytes = 0;  // bytes one tile row takes in a band row
-    int32_t bytesPerLine = 0;  // the bitmap's, as found at the start
-    int32_t bufferRows = 0;    // rows bandBuffer holds: bandRows, but never more than the bitmap has
-    int32_t rowsDelivered = 0; // stripLayout: rows given to rowCallback so far
-    pxcommon::KrnBlock bandBuffer;       // tileLayout only; zeroed when obtained
-};
+using pxcommon::BandHandover;
+using pxcommon::bandRowsShown;
+using pxcommon::handOverBand;
+using pxcommon::handOverEveryRow;
+using pxcommon::handOverRow;
+using pxcommon::handOverRows;
+using pxcommon::ProducedRows;
+using pxcommon::SlotRows;
+using pxcommon::slotRowCount;
 
-// Chooses the layout from the bitmap and the directory (rowsPerStrip, tileWidth) and, in the
-// tileLayout, allocates bandBuffer. pxOk on success; pxNoMemory when bandBuffer cannot be had; pxBadHeader for a
-// tileLayout whose tiles have no width or no rows (rowsPerStrip or tileWidth not above 0), which
-// could not be placed.
+// beginBandHandover of src/common with the directory's rowsPerStrip and tileWidth.
 int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallback rowCallback,
                           uintptr_t userData, const TiffDirectory& directory, int32_t tileRowBytes);
-
-// Gives one decoded row, row rowInBand of tile column column: stripLayout passes it to rowCallback
-// while the bitmap still wants rows; tileLayout copies at most tileRowBytes bytes of it into the band
-// (nothing of what lies at or past bytesPerLine, nothing for band rows the bitmap does not have).
-// Inline: the tile layout calls it for every tile row, and a call costs more than a short row's copy.
-inline int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowInBand, uint8_t* row) {
-    if (handover->stripLayout) {
-        if (handover->rowsDelivered >= handover->bitmap->height) return pxOk;
-        ++handover->rowsDelivered;
-        return handover->rowCallback(handover->bitmap, row, 1, handover->userData);
-    }
-    if (rowInBand < 0 || rowInBand >= handover->bufferRows || column < 0) return pxOk;
-    const int64_t columnOffset = static_cast<int64_t>(column) * handover->tileRowBytes;
-    if (columnOffset >= handover->bytesPerLine) return pxOk;
-    const int64_t bytes = std::min<int64_t>(handover->tileRowBytes, handover->bytesPerLine - columnOffset);
-    uint8_t* target = handover->bandBuffer.get() + static_cast<int64_t>(rowInBand) * handover->bytesPerLine + columnOffset;
-    std::memcpy(target, row, static_cast<size_t>(bytes));
-    return pxOk;
-}
-
-// Ends band band: tileLayout gives the assembled band to rowCallback; stripLayout does nothing.
-int32_t handOverBand(BandHandover* handover, int32_t band);
-
-// Rows of band band that the bitmap shows (0 when the band lies past its height).
-int32_t bandRowsShown(const BandHandover& handover, int32_t band);
-
-// Which rows of a slot (one strip's band, or one tile) a reader decodes.
-enum class SlotRows {
-    wholeBand,  // stripLayout: every row of the band (those past the bitmap's height are dropped);
-                // tileLayout: the rows the bitmap shows, the rest of the tile skipped
-    shownRows,  // only the rows the bitmap shows, in either layout
-    bufferRows, // stripLayout: the rows the bitmap shows; tileLayout: the rows bandBuffer holds
-};
-
-// Rows a producer decoded: count rows from first on, stride bytes apart; a result other than
-// pxOk ends the load with it.
-struct ProducedRows {
-    uint8_t* first = nullptr;
-    int32_t count = 0;
-    int32_t stride = 0;
-    int32_t result = pxOk;
-};
-
-// Rows of band band that a reader decodes in each slot.
-int32_t slotRowCount(const BandHandover& handover, SlotRows rows, int32_t band);
-
-// The one band hand-over loop: every reader is a row producer plugged into it, and the loops above
-// run here. A Producer has
-//     int32_t startSlot(int32_t band, int32_t column);   // before a slot's rows; pxOk to go on
-//     ProducedRows produce(int32_t band, int32_t column, int32_t rowInBand, int32_t rowsLeft);
-//                                                        // 1 to rowsLeft rows from rowInBand on
-//     void skipRestOfSlot();                             // a slot's rows past those decoded are
-//                                                        // not wanted (a tile below the bitmap)
-// 1, or the first result other than 1 (a host's stop included).
-template <typename Producer>
-int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer) {
-    int32_t result = pxOk;
-    for (int32_t band = 0; result == pxOk && band < handover->bandCount; ++band) {
-        const int32_t rows = slotRowCount(*handover, which, band);
-        for (int32_t column = 0; result == pxOk && column < handover->tilesAcross; ++column) {
-            result = producer.startSlot(band, column);
-            for (int32_t r = 0; result == pxOk && r < rows;) {
-                const ProducedRows produced = producer.produce(band, column, r, rows - r);
-                result = produced.result;
-                for (int32_t k = 0; result == pxOk && k < produced.count; ++k) {
-                    result = handOverRow(handover, column, r + k, produced.first + static_cast<int64_t>(k) * produced.stride);
-                }
-                r += produced.count > 0 ? produced.count : 1;
-            }
-            if (result == pxOk && rows < handover->bandRows) producer.skipRestOfSlot();
-        }
-        if (result == pxOk) result = handOverBand(handover, band);
-    }
-    return result;
-}
-
-// handOverRows for a reader that decodes one row per slot: produceRow(band, column, rowInBand)
-// decodes the slot's row and returns it; skipRestOfTile() is skipRestOfSlot, so that a reader that
-// takes the tiles as one stream starts the next tile where it begins (a tile length can be far
-// larger than the page, so the rows of a tile below the bitmap's last row are not decoded).
-template <typename ProduceRow, typename SkipRestOfTile>
-int32_t handOverEveryRow(BandHandover* handover, ProduceRow&& produceRow, SkipRestOfTile&& skipRestOfTile) {
-    struct OneRowAtATime {
-        ProduceRow& produceRow;
-        SkipRestOfTile& skipRestOfTile;
-        int32_t startSlot(int32_t, int32_t) { return pxOk; }
-        ProducedRows produce(int32_t band, int32_t column, int32_t r, int32_t) {
-            return ProducedRows{produceRow(band, column, r), 1, 0, pxOk};
-        }
-        void skipRestOfSlot() { skipRestOfTile(); }
-    } producer{produceRow, skipRestOfTile};
-    return handOverRows(handover, SlotRows::wholeBand, producer);
-}
 
 }  // namespace pxtif

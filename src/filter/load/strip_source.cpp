@@ -16,25 +16,7 @@ namespace {
 // cannot be sought gives 0 and is done with, so that strip n is always the n-th strip started.
 // What krnRead returned, or 0 when the strip table is exhausted.
 int32_t readTable(int32_t handle, StripTableCursor* cursor, int32_t byteCount, uint8_t* buffer) {
-    if (cursor->stripBytesLeft <= 0) {
-        if (cursor->offsetCursor == cursor->offsetEnd || *cursor->offsetCursor == 0) return 0;
-        int32_t offset = 0;
-        const bool reachable = pxcommon::checkedNarrow(*cursor->offsetCursor, &offset) &&
-                               (offset == cursor->filePosition || krnSeek(handle, offset, 0) == offset);
-        cursor->filePosition = reachable ? offset : -1;
-        int32_t count = 0;
-        if (!pxcommon::checkedNarrow(*cursor->countCursor, &count)) count = 0;
-        ++cursor->offsetCursor;
-        ++cursor->countCursor;
-        cursor->stripBytesLeft = reachable ? count : 0;
-        if (cursor->stripBytesLeft <= 0) return 0;
-    }
-    const int32_t wanted = std::min(std::max(byteCount, 0), cursor->stripBytesLeft);
-    const int32_t got = krnRead(handle, buffer, wanted);
-    // A strip whose data cannot be read any further (the file ends) is finished.
-    cursor->stripBytesLeft = got > 0 ? cursor->stripBytesLeft - got : 0;
-    cursor->filePosition = got > 0 ? cursor->filePosition + got : -1;
-    return got;
+    return pxcommon::readNextStripSpan(handle, cursor, buffer, byteCount);
 }
 
 // One read of streamed rows, never past the end of the current strip.

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "kernel_guards.h"
+#include "strip_walk.h"
 #include "load/load_limits.h"
 #include "load/page_load.h"
 
@@ -67,14 +68,9 @@ struct StripSpan {
     bool reached = false;       // stripHead: the strip's offset could be sought
 };
 
-// Where the source stands in the strip table and the file.
-struct StripTableCursor {
-    int32_t stripBytesLeft = 0;              // bytes of the current strip not yet read
-    const uint32_t* offsetCursor = nullptr;  // the next strip's offset
-    const uint32_t* countCursor = nullptr;   // the next strip's byte count
-    const uint32_t* offsetEnd = nullptr;     // past the last strip of the table
-    int64_t filePosition = -1;               // where the last read left the file; -1: not known
-};
+// Where the source stands in the strip table and the file (the strip walk's cursor, by its rules
+// for a table fitted to the file).
+using pxcommon::StripTableCursor;
 
 struct StripSource {
     int32_t handle = -1;

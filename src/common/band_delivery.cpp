@@ -1,0 +1,86 @@
+#include "band_delivery.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "checked_math.h"
+
+namespace pxcommon {
+
+int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallback rowCallback, uintptr_t userData,
+                          const BandLayout& layout) {
+    handover->bitmap = bitmap;
+    handover->rowCallback = rowCallback;
+    handover->userData = userData;
+    handover->tileRowBytes = std::max(layout.tileRowBytes, 0);
+    handover->bytesPerLine = bitmap->bytesPerLine;
+    handover->rowsDelivered = 0;
+    handover->bandFill = layout.bandFill;
+    handover->skipsColumnsPastLine = layout.skipsColumnsPastLine;
+    const int32_t height = bitmap->height;
+    handover->stripLayout = bitmap->width == layout.tileWidth;
+    if (handover->stripLayout) {
+        // Compared unsigned: a page without RowsPerStrip (0) is one band of the bitmap's height.
+        const uint32_t rows = std::min(static_cast<uint32_t>(height), static_cast<uint32_t>(layout.rowsPerStrip));
+        handover->bandRows = rows == 0 ? height : static_cast<int32_t>(rows);
+        handover->tilesAcross = 1;
+    } else {
+        if (layout.rowsPerStrip <= 0 || layout.tileWidth <= 0) return pxBadHeader;
+        handover->bandRows = layout.rowsPerStrip;
+        const int64_t across = (static_cast<int64_t>(std::max(bitmap->width, 0)) + layout.tileWidth - 1) /
+                               layout.tileWidth;
+        handover->tilesAcross = static_cast<int32_t>(across);
+    }
+    handover->bandCount = 0;
+    if (height > 0 && handover->bandRows > 0) {
+        handover->bandCount =
+            static_cast<int32_t>((static_cast<int64_t>(height) + handover->bandRows - 1) / handover->bandRows);
+    }
+    handover->bufferRows = 0;
+    if (!handover->stripLayout) {
+        // Band rows at or past the bitmap's height are never shown, so the buffer needs none of them.
+        handover->bufferRows = std::max(std::min(handover->bandRows, height), 0);
+        int64_t size = 0;
+        if (!checkedMul<int64_t>(handover->bufferRows, std::max(handover->bytesPerLine, 0), &size) ||
+            size > layout.largestBand) {
+            return pxNoMemory;
+        }
+        handover->bandAsked = true;
+        handover->bandBuffer = static_cast<uint8_t*>(krnAlloc(static_cast<int32_t>(size)));
+        if (handover->bandBuffer == nullptr) return pxNoMemory;
+        // Line padding and columns no tile reaches are never written; the host sees zeros there.
+        // When the tile columns reach across the whole line, every byte the host is shown is
+        // written by a row before its band goes out, and zeroing a band of megabytes first would
+        // cost a pass over it for nothing.
+        const int64_t reached = static_cast<int64_t>(handover->tilesAcross) * handover->tileRowBytes;
+        if (handover->bandFill < 0 && reached < handover->bytesPerLine) {
+            std::memset(handover->bandBuffer, 0, static_cast<size_t>(size));
+        }
+    }
+    return pxOk;
+}
+
+void startBand(BandHandover* handover, int32_t band) {
+    if (handover->stripLayout || handover->bandFill < 0) return;
+    const int64_t bytes = static_cast<int64_t>(bandRowsShown(*handover, band)) * handover->bytesPerLine;
+    std::memset(handover->bandBuffer, handover->bandFill, static_cast<size_t>(bytes));
+}
+
+int32_t bandRowsShown(const BandHandover& handover, int32_t band) {
+    const int64_t rowsBefore = static_cast<int64_t>(band) * handover.bandRows;
+    const int64_t left = static_cast<int64_t>(handover.bitmap->height) - rowsBefore;
+    return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(left, handover.bandRows)));
+}
+
+int32_t slotRowCount(const BandHandover& handover, SlotRows rows, int32_t band) {
+    if (handover.stripLayout) return rows == SlotRows::wholeBand ? handover.bandRows : bandRowsShown(handover, band);
+    return rows == SlotRows::bufferRows ? handover.bufferRows : bandRowsShown(handover, band);
+}
+
+int32_t handOverBand(BandHandover* handover, int32_t band) {
+    if (handover->stripLayout) return pxOk;
+    return handover->rowCallback(handover->bitmap, handover->bandBuffer, bandRowsShown(*handover, band),
+                                 handover->userData);
+}
+
+}  // namespace pxcommon

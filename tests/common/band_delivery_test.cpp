@@ -1,0 +1,277 @@
+#include "band_delivery.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numeric>
+
+#include "support/test_host.h"
+#include "pxtif/kernel.h"
+#include "pxtif/testing/kernel_testing.h"
+
+using namespace pxcommon;
+
+namespace {
+
+using testhost::CollectedImage;
+using testhost::collectRows;
+
+constexpr int64_t bandBound = int64_t{256} * 1024 * 1024;
+
+// Strips or tiles of tileWidth pixels and rowsPerStrip rows, each row tileRowBytes in a band row.
+BandLayout pageOf(int32_t tileWidth, int32_t rowsPerStrip, int32_t tileRowBytes) {
+    BandLayout layout;
+    layout.tileWidth = tileWidth;
+    layout.rowsPerStrip = rowsPerStrip;
+    layout.tileRowBytes = tileRowBytes;
+    layout.largestBand = bandBound;
+    return layout;
+}
+
+HostBitmap bitmapOf(int32_t width, int32_t height, int32_t bits) {
+    HostBitmap bitmap = testhost::blankBitmap(bits);
+    krnInitBitmap(&bitmap, width, height, bits);
+    return bitmap;
+}
+
+// Runs the hand-over loop with rows whose every byte is the number of the row produced (0, 1, ...).
+int32_t runBands(BandHandover* handover, int32_t rowBytes) {
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    uint8_t produced = 0;
+    int32_t result = 1;
+    for (int32_t band = 0; result == 1 && band < handover->bandCount; ++band) {
+        for (int32_t column = 0; result == 1 && column < handover->tilesAcross; ++column) {
+            for (int32_t r = 0; result == 1 && r < handover->bandRows; ++r) {
+                std::fill(row.begin(), row.end(), produced++);
+                result = pxcommon::handOverRow(handover, column, r, row.data());
+            }
+        }
+        if (result == 1) result = pxcommon::handOverBand(handover, band);
+    }
+    return result;
+}
+
+struct LayoutCase {
+    const char* name;
+    int32_t bitmapWidth, bitmapHeight, tileWidth, rowsPerStrip;
+    bool stripLayout;
+    int32_t bandRows, tilesAcross, bandCount;
+};
+
+class LayoutChoice : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutChoice, FollowsTheBitmapAndThePage) {
+    const LayoutCase& c = GetParam();
+    HostBitmap bitmap = bitmapOf(c.bitmapWidth, c.bitmapHeight, 8);
+    BandHandover handover;
+    ASSERT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, 0, pageOf(c.tileWidth, c.rowsPerStrip, c.tileWidth)),
+              1);
+    EXPECT_EQ(handover.stripLayout, c.stripLayout);
+    EXPECT_EQ(handover.bandRows, c.bandRows);
+    EXPECT_EQ(handover.tilesAcross, c.tilesAcross);
+    EXPECT_EQ(handover.bandCount, c.bandCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayoutChoice,
+    testing::Values(LayoutCase{"StripsOfEightRows", 10, 20, 10, 8, true, 8, 1, 3},
+                    LayoutCase{"NoRowsPerStripIsOneBand", 10, 20, 10, 0, true, 20, 1, 1},
+                    LayoutCase{"TallStripIsCutToTheBitmap", 10, 20, 10, 500, true, 20, 1, 1},
+                    LayoutCase{"NegativeRowsPerStripCountsAsHuge", 10, 20, 10, -1, true, 20, 1, 1},
+                    LayoutCase{"TilesAcrossRoundUp", 40, 20, 16, 16, false, 16, 3, 2},
+                    LayoutCase{"NarrowerBitmapOfAStripPage", 10, 20, 30, 4, false, 4, 1, 5},
+                    LayoutCase{"EmptyBitmapHasNoBands", 10, 0, 10, 8, true, 0, 1, 0}),
+    [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+TEST(BandHandover, StripLayoutHandsOverSingleRowsUpToTheBitmapHeight) {
+    HostBitmap bitmap = bitmapOf(4, 5, 8);
+    CollectedImage image;
+    BandHandover handover;
+    ASSERT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(&image),
+                                       pageOf(4, 3, 4)),
+              1);
+    ASSERT_EQ(runBands(&handover, 4), 1);
+    // Two bands of three rows: the sixth row is decoded but dropped.
+    ASSERT_EQ(image.rowCounts, std::vector<int32_t>(5, 1));
+    for (int32_t r = 0; r < 5; ++r) EXPECT_EQ(image.rows[size_t(r)], std::vector<uint8_t>(4, uint8_t(r)));
+}
+
+TEST(BandHandover, TileLayoutAssemblesBandsAndCutsAtBytesPerLine) {
+    // Bitmap 10 pixels wide (12 bytes a line), tiles 4 x 2: three tile columns, the last one cut.
+    HostBitmap bitmap = bitmapOf(10, 3, 8);
+    CollectedImage image;
+    image.rowBytes = 12;
+    BandHandover handover;
+    ASSERT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(&image),
+                                       pageOf(4, 2, 4)),
+              1);
+    ASSERT_EQ(runBands(&handover, 4), 1);
+    ASSERT_EQ(image.rowCounts, (std::vector<int32_t>{2, 1}));
+    // Band 0: column c row r holds the number 2c + r; band 1 continues from 6.
+    const std::vector<std::vector<uint8_t>> expected = {
+        {0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4},
+        {1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5},
+        {6, 6, 6, 6, 8, 8, 8, 8, 10, 10, 10, 10},
+    };
+    EXPECT_EQ(image.rows, expected);
+}
+
+TEST(BandHandover, TileColumnsPastTheLineAreDroppedWhole) {
+    // A bitmap narrower than one tile: only the first column lands, and only bytesPerLine of it.
+    HostBitmap bitmap = bitmapOf(2, 2, 8);  // 4 bytes a line
+    CollectedImage image;
+    image.rowBytes = 4;
+    BandHandover handover;
+    // Tiles one pixel wide, rows of 6 bytes handed over.
+    ASSERT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(&image),
+                                       pageOf(1, 2, 6)),
+              1);
+    EXPECT_EQ(handover.tilesAcross, 2);
+    ASSERT_EQ(runBands(&handover, 6), 1);
+    EXPECT_EQ(image.rows, (std::vector<std::vector<uint8_t>>{{0, 0, 0, 0}, {1, 1, 1, 1}}));
+}
+
+TEST(BandHandover, BandBytesNoTileCoversAreZero) {
+    // A 1-bit bitmap 10 pixels wide has 4 bytes a line; one tile 16 pixels wide gives 2 of them.
+    HostBitmap bitmap = bitmapOf(10, 2, 1);
+    ASSERT_EQ(bitmap.bytesPerLine, 4);
+    // Leave a freed block of the band buffer's size full of ones, as a heap would.
+    void* used = krnAlloc(8);
+    std::memset(used, 0xFF, 8);
+    krnFree(used);
+    CollectedImage image;
+    image.rowBytes = 4;
+    BandHandover handover;
+    ASSERT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(&image),
+                                       pageOf(16, 2, 2)),
+              1);
+    ASSERT_EQ(runBands(&handover, 2), 1);
+    EXPECT_EQ(image.rows, (std::vector<std::vector<uint8_t>>{{0, 0, 0, 0}, {1, 1, 0, 0}}));
+}
+
+TEST(BandHandover, HostStopEndsTheHandOverWithItsValue) {
+    for (bool strips : {true, false}) {
+        HostBitmap bitmap = bitmapOf(8, 8, 8);
+        CollectedImage image;
+        image.stopAtCall = 1;
+        image.stopValue = -300;
+        BandHandover handover;
+        ASSERT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(&image),
+                                           pageOf(strips ? 8 : 4, 2, strips ? 8 : 4)),
+                  1);
+        EXPECT_EQ(runBands(&handover, 8), -300);
+        EXPECT_EQ(image.rowCounts.size(), 1u);
+    }
+}
+
+TEST(BandHandover, TileLayoutWithoutTileGeometryIsRefused) {
+    HostBitmap bitmap = bitmapOf(8, 8, 8);
+    for (const BandLayout& layout : {pageOf(4, 0, 4), pageOf(0, 4, 4), pageOf(-1, 4, 4)}) {
+        BandHandover handover;
+        EXPECT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, 0, layout), -9);
+    }
+}
+
+TEST(BandHandover, BandBufferHoldsOnlyTheRowsTheBitmapHasAndIsReleased) {
+    const KrnAccount before = krnTestAccount();
+    {
+        HostBitmap bitmap = bitmapOf(8, 3, 8);
+        BandHandover handover;
+        // A tile length far beyond the bitmap does not size the buffer.
+        ASSERT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, 0, pageOf(4, 1 << 30, 4)), 1);
+        EXPECT_EQ(handover.bufferRows, 3);
+        EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks + 1);
+    }
+    EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
+}
+
+TEST(BandHandover, NoMemoryForTheBandBuffer) {
+    HostBitmap bitmap = bitmapOf(8, 8, 8);
+    krnTestReset();
+    krnTestFailCall(KrnCall::alloc, 1, false);
+    BandHandover handover;
+    EXPECT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, 0, pageOf(4, 4, 4)), -1);
+    krnTestReset();
+}
+
+// A producer whose rows are filled with the number of the row produced (1, 2, ...), noting the
+// slots it was asked to start and the rows it was asked for.
+struct CountingProducer {
+    explicit CountingProducer(int32_t rowBytes) : row(size_t(rowBytes)) {}
+    std::vector<uint8_t> row;
+    uint8_t produced = 0;
+    std::vector<std::pair<int32_t, int32_t>> slots;  // band, column
+    int32_t rowsAsked = 0;
+    int32_t skips = 0;
+    int32_t startSlot(int32_t band, int32_t column) {
+        slots.emplace_back(band, column);
+        return 1;
+    }
+    ProducedRows produce(int32_t, int32_t, int32_t, int32_t) {
+        ++rowsAsked;
+        std::fill(row.begin(), row.end(), ++produced);
+        return ProducedRows{row.data(), 1, 0, 1};
+    }
+    void skipRestOfSlot() { ++skips; }
+};
+
+// The fax library's tile bands: each band is cleared to the fill byte before its tiles come in,
+// so that what no tile reaches shows the host's white, and a tile column past the line is started
+// (its strip is taken up) but none of its rows decoded.
+TEST(BandHandover, FilledBandsAndSkippedColumnsPastTheLine) {
+    // 1-bit bitmap 40 pixels wide (8 bytes a line, 5 of them reached by pixels), 3 rows; tiles of
+    // 8 pixels (one byte) and 2 rows: five columns, all within the line, and bands of 2 and 1 rows.
+    HostBitmap bitmap = bitmapOf(40, 3, 1);
+    ASSERT_EQ(bitmap.bytesPerLine, 8);
+    CollectedImage image;
+    image.rowBytes = 8;
+    BandLayout layout = pageOf(8, 2, 1);
+    layout.bandFill = 0xFF;
+    layout.skipsColumnsPastLine = true;
+    BandHandover handover;
+    ASSERT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(&image), layout),
+              1);
+    CountingProducer producer{1};
+    ASSERT_EQ(pxcommon::handOverRows(&handover, SlotRows::shownRows, producer), 1);
+    ASSERT_EQ(image.rowCounts, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(image.rows, (std::vector<std::vector<uint8_t>>{{1, 3, 5, 7, 9, 0xFF, 0xFF, 0xFF},
+                                                             {2, 4, 6, 8, 10, 0xFF, 0xFF, 0xFF},
+                                                             {11, 12, 13, 14, 15, 0xFF, 0xFF, 0xFF}}));
+
+    // Tiles two bytes wide on a 4-byte line: columns 2 to 4 lie past it.
+    HostBitmap narrow = bitmapOf(10, 2, 1);
+    ASSERT_EQ(narrow.bytesPerLine, 4);
+    layout = pageOf(2, 2, 2);
+    layout.bandFill = 0;
+    layout.skipsColumnsPastLine = true;
+    CollectedImage narrowImage;
+    narrowImage.rowBytes = 4;
+    BandHandover narrowHandover;
+    ASSERT_EQ(pxcommon::beginBandHandover(&narrowHandover, &narrow, collectRows,
+                                          reinterpret_cast<uintptr_t>(&narrowImage), layout),
+              1);
+    CountingProducer skipping{2};
+    ASSERT_EQ(pxcommon::handOverRows(&narrowHandover, SlotRows::shownRows, skipping), 1);
+    EXPECT_EQ(skipping.slots.size(), 5u);
+    EXPECT_EQ(skipping.rowsAsked, 4);
+    EXPECT_EQ(narrowImage.rows, (std::vector<std::vector<uint8_t>>{{1, 1, 3, 3}, {2, 2, 4, 4}}));
+}
+
+TEST(BandHandover, BandOverTheBoundIsRefusedUnallocated) {
+    HostBitmap bitmap = bitmapOf(64, 16, 8);
+    krnTestReset();
+    BandLayout layout = pageOf(8, 16, 8);
+    layout.largestBand = int64_t{bitmap.bytesPerLine} * 16 - 1;
+    {
+        BandHandover handover;
+        EXPECT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, 0, layout), -1);
+    }
+    EXPECT_EQ(krnTestCallCount(KrnCall::alloc), 0);
+    layout.largestBand += 1;
+    BandHandover handover;
+    EXPECT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, 0, layout), 1);
+    EXPECT_EQ(krnTestCallCount(KrnCall::alloc), 1);
+    krnTestReset();
+}
+
+}  // namespace
