@@ -60,11 +60,54 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
     int32_t b1Index = 0;  // ref[b1Index] > a0, of the colour opposite to a0's
     int32_t status = faxRowDone;
 
+    // Below a reference line of short runs (dithered pages) b1 often moves by more than one change,
+    // and the runs of codes that b1 follows one change at a time are short: there the run look-up
+    // costs more than it brings. Each code taken in a run earns a credit, each code that stops a
+    // run costs four; with no credit left the rest of the row goes the one-code way.
+    int32_t runCredit = 16;
     while (a0 < width) {
         pxcommon::t4Refill(in, reader.input);
         if (pxcommon::t4Overrun(in)) {
             status = faxRowError;
             break;
+        }
+        // A run of vertical codes in one go where b1 simply moves on to the next change of the
+        // reference line with each (text pages are long runs of such codes): one look-up gives the
+        // vertical codes that the next bits begin with, and the loop takes them while b1 and a1 lie
+        // inside the row, a1 is not left of a0, the change before b1 is at or left of a1 (ref[0]
+        // stands in for the one before the first) and the change after it is right of a1, which is
+        // where the one-code way below would put b1 too. The loop branches on how many codes it
+        // takes, not on each code's kind or on how far b1 moves. The first code that is not so
+        // simple goes the one-code way.
+        if (runCredit > 0) {
+            uint64_t run = pxcommon::t4VerticalRuns[pxcommon::t4Peek(in, pxcommon::t4VerticalRunBits)];
+            int32_t codes = static_cast<int32_t>(run & ((1u << pxcommon::t4VerticalRunCountBits) - 1));
+            if (codes != 0 && sink.count + codes <= sink.capacity) {
+                run >>= pxcommon::t4VerticalRunCountBits;
+                int32_t used = 0;
+                int32_t count = sink.count;
+                do {
+                    const int32_t slot = static_cast<int32_t>(run & ((1u << pxcommon::t4VerticalRunCodeBits) - 1));
+                    const int32_t b1 = ref[b1Index];
+                    const int32_t a1 = b1 + slot - 3;
+                    const int32_t before = ref[b1Index - (b1Index > 0 ? 1 : 0)];
+                    const bool simple = (b1 < width) & (a1 < width) & (a1 >= a0) & (before <= a1) & (ref[b1Index + 1] > a1);
+                    if (!simple) break;
+                    sink.positions[count++] = a1;
+                    a0 = a1;
+                    ++b1Index;
+                    used += pxcommon::t4VerticalLength(slot);
+                    run >>= pxcommon::t4VerticalRunCodeBits;
+                } while (--codes != 0);
+                const int32_t taken = count - sink.count;
+                runCredit += taken < 64 - runCredit ? taken : 64 - runCredit;  // held at 64
+                if (codes != 0) runCredit -= 4;
+                if (used != 0) {
+                    sink.count = count;
+                    pxcommon::t4Consume(in, used);
+                    continue;
+                }
+            }
         }
         // Fields read from the table itself: a copy of the entry went through the stack.
         const pxcommon::T4ModeEntry& mode = pxcommon::t4ModeTable[pxcommon::t4Peek(in, pxcommon::t4ModeBits)];
