@@ -157,10 +157,12 @@ inline constexpr auto t4ModeTable = makeT4ModeTable();
 // (V0 alone is one bit). One look-up of t4VerticalRunBits gives the vertical codes with which those
 // bits begin, so that the decoding loop takes a run of them without a branch on each code's kind.
 // An entry: the count of codes in its low 4 bits (0: the bits do not begin with a vertical code),
-// then each code's a1 - b1 + 3 in 3 bits, the first lowest.
+// then each code in 3 bits, the first lowest: its a1 - b1 + 3 XOR 3, so that V0 is 0 and a run of
+// V0 codes may be read on past the entry's last code.
 constexpr int t4VerticalRunBits = 10;
 constexpr int t4VerticalRunCountBits = 4;
 constexpr int t4VerticalRunCodeBits = 3;
+constexpr int t4VerticalZeroSlot = 3;  // a1 - b1 + 3 of V0
 
 // The length of each vertical code, 4 bits each by a1 - b1 + 3, so that a code's length is a shift
 // and not a load.
@@ -191,7 +193,7 @@ constexpr std::array<uint64_t, 1 << t4VerticalRunBits> makeT4VerticalRuns() {
                 if (used + code.length > t4VerticalRunBits) continue;
                 if (((bits >> (t4VerticalRunBits - used - code.length)) & ((1 << code.length) - 1)) != code.bits) continue;
                 const int slot = static_cast<int>(code.mode) - static_cast<int>(T4Mode::verticalLeft3);
-                entry |= static_cast<uint64_t>(slot) << (t4VerticalRunCountBits + t4VerticalRunCodeBits * count);
+                entry |= static_cast<uint64_t>(slot ^ t4VerticalZeroSlot) << (t4VerticalRunCountBits + t4VerticalRunCodeBits * count);
                 ++count;
                 used += code.length;
                 found = true;

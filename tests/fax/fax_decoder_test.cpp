@@ -23,6 +23,11 @@ const std::string firstRowOneD = "1011 000101 1011 ";   // white 4, black 8, whi
 const std::string pattern = "....########....";
 const std::string white = "................";
 const std::string allOnes = "################";
+const std::string twoPixelRuns80 = [] {  // "..##" twenty times
+    std::string row;
+    for (int i = 0; i < 20; ++i) row += "..##";
+    return row;
+}();
 
 void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -70,6 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
                      return pairs;
                  }() + " 1 " + std::string(17, '1') + " 011" + std::string(14, '1'),
                  {"#.#.#.#.#.#.#.#.", "#.#.#.#.#.#.#.#.", ".##.#.#.#.#.#.#."}},
+        // A row of 41 V0 codes: more one bits than the reader's window holds at a time.
+        CodeCase{"RunOfVerticalZerosLongerThanTheWindow", faxModeGroup4,
+                 [] {
+                     std::string code;
+                     for (int i = 0; i < 20; ++i) code += "001 0111 11 ";
+                     return code + std::string(41, '1');
+                 }(),
+                 {twoPixelRuns80, twoPixelRuns80}},
         CodeCase{"EofbEndsTheDataEarly", faxModeGroup4, firstRowTwoD + eol + eol, {pattern, white, white}},
         CodeCase{"ErrorEndsGroupFourData", faxModeGroup4, firstRowTwoD + "0000001 111 1 1 1", {pattern, white, white}},
         CodeCase{"DamagedRowKeepsWhatWasDecoded", faxModeGroup4, firstRowTwoD + "1 1 00000000 1 1 1",
