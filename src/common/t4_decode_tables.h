@@ -152,4 +152,59 @@ constexpr std::array<T4ModeEntry, 1 << t4ModeBits> makeT4ModeTable() {
 
 inline constexpr auto t4ModeTable = makeT4ModeTable();
 
+// Vertical mode codes one after another, found with one look-up: on text pages most changes lie
+// below, or a pixel or so beside, a change of the row above, so vertical codes come in long runs
+// (V0 alone is one bit). One look-up of t4VerticalRunBits gives the vertical codes with which those
+// bits begin, so that the decoding loop takes a run of them without a branch on each code's kind.
+// An entry: the count of codes in its low 4 bits (0: the bits do not begin with a vertical code),
+// then each code in 3 bits, the first lowest: its a1 - b1 + 3 XOR 3, so that V0 is 0 and a run of
+// V0 codes may be read on past the entry's last code.
+constexpr int t4VerticalRunBits = 10;
+constexpr int t4VerticalRunCountBits = 4;
+constexpr int t4VerticalRunCodeBits = 3;
+constexpr int t4VerticalZeroSlot = 3;  // a1 - b1 + 3 of V0
+
+// The length of each vertical code, 4 bits each by a1 - b1 + 3, so that a code's length is a shift
+// and not a load.
+constexpr uint32_t makeT4VerticalLengths() {
+    uint32_t lengths = 0;
+    for (const T4ModeCode& code : t4ModeCodes) {
+        if (code.mode < T4Mode::verticalLeft3 || code.mode > T4Mode::verticalRight3) continue;
+        const int slot = static_cast<int>(code.mode) - static_cast<int>(T4Mode::verticalLeft3);
+        lengths |= static_cast<uint32_t>(code.length) << (4 * slot);
+    }
+    return lengths;
+}
+
+inline constexpr uint32_t t4VerticalLengths = makeT4VerticalLengths();
+
+constexpr int t4VerticalLength(int codeSlot) { return static_cast<int>((t4VerticalLengths >> (4 * codeSlot)) & 15); }
+
+constexpr std::array<uint64_t, 1 << t4VerticalRunBits> makeT4VerticalRuns() {
+    std::array<uint64_t, 1 << t4VerticalRunBits> table{};
+    for (int bits = 0; bits < 1 << t4VerticalRunBits; ++bits) {
+        uint64_t entry = 0;
+        int count = 0;
+        int used = 0;
+        for (bool found = true; found;) {
+            found = false;
+            for (const T4ModeCode& code : t4ModeCodes) {
+                if (code.mode < T4Mode::verticalLeft3 || code.mode > T4Mode::verticalRight3) continue;
+                if (used + code.length > t4VerticalRunBits) continue;
+                if (((bits >> (t4VerticalRunBits - used - code.length)) & ((1 << code.length) - 1)) != code.bits) continue;
+                const int slot = static_cast<int>(code.mode) - static_cast<int>(T4Mode::verticalLeft3);
+                entry |= static_cast<uint64_t>(slot ^ t4VerticalZeroSlot) << (t4VerticalRunCountBits + t4VerticalRunCodeBits * count);
+                ++count;
+                used += code.length;
+                found = true;
+                break;
+            }
+        }
+        table[static_cast<size_t>(bits)] = entry | static_cast<uint64_t>(count);
+    }
+    return table;
+}
+
+inline constexpr auto t4VerticalRuns = makeT4VerticalRuns();
+
 }  // namespace pxcommon

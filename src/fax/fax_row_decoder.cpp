@@ -49,22 +49,88 @@ int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row, p
     return status;
 }
 
-int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& reference, FaxChanges& row) {
-    // Local copies of the reader, the reference line and the row's array: the stores of changes
-    // cannot alias them, so they stay in registers.
-    pxcommon::T4BitReader in = reader;
-    const FaxChanges refLine = reference;
-    const int32_t* ref = refLine.positions;
-    ChangesSink sink{row.positions, row.capacity, 0};
-    int32_t a0 = -1;  // before the first pixel
-    int32_t b1Index = 0;  // ref[b1Index] > a0, of the colour opposite to a0's
-    int32_t status = faxRowDone;
+namespace {
 
+// Where a two-dimensional row has got to, handed from one way of decoding it to the other.
+struct TwoDRowState {
+    pxcommon::T4BitReader in;
+    ChangesSink sink;
+    int32_t a0;       // -1 before the first pixel
+    int32_t b1Index;  // ref[b1Index] > a0, of the colour opposite to a0's
+    int32_t status;
+    int32_t runCredit;
+};
+
+// Below a reference line of short runs (dithered pages) b1 often moves by more than one change, and
+// the runs of codes that b1 follows one change at a time are short: there the run look-up costs
+// more than it brings. Each code taken in a run earns a credit, each code that stops a run costs
+// four; once no credit is left the rest of the row goes the one-code way, in a loop of its own
+// (TakeRuns false), which keeps the registers of the plain loop to itself. Returns false when it
+// stopped for want of credit, with the row not done.
+template <bool TakeRuns>
+inline bool decodeTwoDModes(TwoDRowState& state, FaxStripInput& input, int32_t width, const FaxChanges& refLine) {
+    // Local copies of the reader and the row's array: the stores of changes cannot alias them, so
+    // they stay in registers.
+    pxcommon::T4BitReader in = state.in;
+    ChangesSink sink = state.sink;
+    const int32_t* ref = refLine.positions;
+    int32_t a0 = state.a0;
+    int32_t b1Index = state.b1Index;
+    int32_t status = state.status;
+    int32_t runCredit = state.runCredit;
+    bool stopped = true;
     while (a0 < width) {
-        pxcommon::t4Refill(in, reader.input);
+        if (TakeRuns && runCredit <= 0) {
+            stopped = false;
+            break;
+        }
+        pxcommon::t4Refill(in, input);
         if (pxcommon::t4Overrun(in)) {
             status = faxRowError;
             break;
+        }
+        // A run of vertical codes in one go where b1 simply moves on to the next change of the
+        // reference line with each (text pages are long runs of such codes): one look-up gives the
+        // vertical codes that the next bits begin with, and the loop takes them while b1 and a1 lie
+        // inside the row, a1 is not left of a0, the change before b1 is at or left of a1 (ref[0]
+        // stands in for the one before the first) and the change after it is right of a1, which is
+        // where the one-code way below would put b1 too. The loop branches on how many codes it
+        // takes, not on each code's kind or on how far b1 moves. The first code that is not so
+        // simple goes the one-code way.
+        if (TakeRuns) {
+            uint64_t run = pxcommon::t4VerticalRuns[pxcommon::t4Peek(in, pxcommon::t4VerticalRunBits)];
+            int32_t codes = static_cast<int32_t>(run & ((1u << pxcommon::t4VerticalRunCountBits) - 1));
+            // Bits that are all V0 codes: the run goes on for as many one bits as the window
+            // holds (text pages have long stretches of them; its zero bits past the valid ones end
+            // it), and the entry reads as V0 past its last code.
+            if (codes == pxcommon::t4VerticalRunBits) codes = __builtin_clzll(~in.window | 1);
+            if (codes != 0 && sink.count + codes <= sink.capacity) {
+                run >>= pxcommon::t4VerticalRunCountBits;
+                int32_t used = 0;
+                int32_t count = sink.count;
+                do {
+                    const int32_t slot = static_cast<int32_t>(run & ((1u << pxcommon::t4VerticalRunCodeBits) - 1)) ^
+                                         pxcommon::t4VerticalZeroSlot;
+                    const int32_t b1 = ref[b1Index];
+                    const int32_t a1 = b1 + slot - 3;
+                    const int32_t before = ref[b1Index - (b1Index > 0 ? 1 : 0)];
+                    const bool simple = (b1 < width) & (a1 < width) & (a1 >= a0) & (before <= a1) & (ref[b1Index + 1] > a1);
+                    if (!simple) break;
+                    sink.positions[count++] = a1;
+                    a0 = a1;
+                    ++b1Index;
+                    used += pxcommon::t4VerticalLength(slot);
+                    run >>= pxcommon::t4VerticalRunCodeBits;
+                } while (--codes != 0);
+                const int32_t taken = count - sink.count;
+                runCredit += taken < 64 - runCredit ? taken : 64 - runCredit;  // held at 64
+                if (codes != 0) runCredit -= 4;
+                if (used != 0) {
+                    sink.count = count;
+                    pxcommon::t4Consume(in, used);
+                    continue;
+                }
+            }
         }
         // Fields read from the table itself: a copy of the entry went through the stack.
         const pxcommon::T4ModeEntry& mode = pxcommon::t4ModeTable[pxcommon::t4Peek(in, pxcommon::t4ModeBits)];
@@ -100,8 +166,8 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
                 first = pair.first;
                 second = pair.second;
             } else {
-                status = pxcommon::t4DecodeRunOfColour<FaxRules>(in, reader.input, colour, width, &first);
-                if (status == faxRowDone) status = pxcommon::t4DecodeRunOfColour<FaxRules>(in, reader.input, colour ^ 1, width, &second);
+                status = pxcommon::t4DecodeRunOfColour<FaxRules>(in, input, colour, width, &first);
+                if (status == faxRowDone) status = pxcommon::t4DecodeRunOfColour<FaxRules>(in, input, colour ^ 1, width, &second);
                 if (status != faxRowDone) break;
             }
             const int32_t a1 = first < width - start ? start + first : width;
@@ -127,10 +193,25 @@ int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& 
             break;
         }
     }
-    static_cast<pxcommon::T4BitReader&>(reader) = in;
-    row.count = sink.count;
-    row.reached = a0 < 0 ? 0 : (a0 > width ? width : a0);
-    return status;
+    state.in = in;
+    state.sink = sink;
+    state.a0 = a0;
+    state.b1Index = b1Index;
+    state.status = status;
+    state.runCredit = runCredit;
+    return stopped;
+}
+
+}  // namespace
+
+int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& reference, FaxChanges& row) {
+    const FaxChanges refLine = reference;
+    TwoDRowState state{reader, {row.positions, row.capacity, 0}, -1, 0, faxRowDone, 16};
+    if (!decodeTwoDModes<true>(state, reader.input, width, refLine)) decodeTwoDModes<false>(state, reader.input, width, refLine);
+    static_cast<pxcommon::T4BitReader&>(reader) = state.in;
+    row.count = state.sink.count;
+    row.reached = state.a0 < 0 ? 0 : (state.a0 > width ? width : state.a0);
+    return state.status;
 }
 
 }  // namespace pxfax

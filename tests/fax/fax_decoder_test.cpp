@@ -23,6 +23,11 @@ const std::string firstRowOneD = "1011 000101 1011 ";   // white 4, black 8, whi
 const std::string pattern = "....########....";
 const std::string white = "................";
 const std::string allOnes = "################";
+const std::string twoPixelRuns80 = [] {  // "..##" twenty times
+    std::string row;
+    for (int i = 0; i < 20; ++i) row += "..##";
+    return row;
+}();
 
 void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -56,6 +61,28 @@ INSTANTIATE_TEST_SUITE_P(
                  {"..............##", white}},
         // VR1 against the edge puts the last change past it: the row ends there and decoding goes on.
         CodeCase{"LastChangePastTheEdge", faxModeGroup4, "001 1011 000101 011 1 1 1", {pattern, pattern}},
+        // Vertical codes taken in runs, many to a look-up and across refills of the bit reader,
+        // VL1 at the first change included; a run stops where b1 does not simply move on by one
+        // change (VR1 beside a run of one pixel) and the row goes on code by code.
+        CodeCase{"RunsOfVerticalCodes", faxModeGroup4,
+                 "001 0111 11 001 0111 11 001 0111 11 001 0111 11 11111111 011011011011011011011 1 "
+                 "010010010010010010010 1",
+                 {"..##..##..##..##", "..##..##..##..##", "...##..##..##..#", "..##..##..##..##"}},
+        CodeCase{"VerticalRunsAgainstRunsOfOnePixel", faxModeGroup4,
+                 "001 00110101 010" + [] {
+                     std::string pairs;
+                     for (int i = 0; i < 7; ++i) pairs += " 001 000111 010";
+                     return pairs;
+                 }() + " 1 " + std::string(17, '1') + " 011" + std::string(14, '1'),
+                 {"#.#.#.#.#.#.#.#.", "#.#.#.#.#.#.#.#.", ".##.#.#.#.#.#.#."}},
+        // A row of 41 V0 codes: more one bits than the reader's window holds at a time.
+        CodeCase{"RunOfVerticalZerosLongerThanTheWindow", faxModeGroup4,
+                 [] {
+                     std::string code;
+                     for (int i = 0; i < 20; ++i) code += "001 0111 11 ";
+                     return code + std::string(41, '1');
+                 }(),
+                 {twoPixelRuns80, twoPixelRuns80}},
         CodeCase{"EofbEndsTheDataEarly", faxModeGroup4, firstRowTwoD + eol + eol, {pattern, white, white}},
         CodeCase{"ErrorEndsGroupFourData", faxModeGroup4, firstRowTwoD + "0000001 111 1 1 1", {pattern, white, white}},
         CodeCase{"DamagedRowKeepsWhatWasDecoded", faxModeGroup4, firstRowTwoD + "1 1 00000000 1 1 1",
