@@ -36,5 +36,10 @@ for preset in "${presets[@]}"; do
     fi
     cmake --preset "$preset" -DPXTIF_WITH_TESTS=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs" --timeout 600 --no-tests=error
+    retry=()
+    # Under a loaded machine wine's server now and then drops a client ("wine client error:
+    # recvmsg: Connection reset by peer") and the program dies outside its own code; such a test is
+    # run once more. A test that fails twice fails the run.
+    [ "$preset" != win32 ] || retry=(--repeat until-pass:2)
+    ctest --preset "$preset" -j "$jobs" --timeout 600 --no-tests=error "${retry[@]}"
 done
