@@ -195,8 +195,10 @@ void servePadded(const std::string& name, std::vector<uint8_t> bytes) {
 // pages read as before, unless they read bytes past the old end (a strip cut short, a value beyond
 // it: they may read the appended page's bytes now) or those four bytes themselves (a hostile file
 // whose link lies inside another page's directory or data). So a page that reads otherwise is
-// checked further: it must read the same when the old file is followed by other bytes, and then
-// otherwise than the old file with only the link changed does.
+// checked further: unless it reads otherwise when the old file is followed by other bytes, or by
+// the appended bytes with its link unchanged (a decoder may take filler bytes as it takes the end of
+// its data, as a fax strip cut short does, but not the appended page's codes), it must read
+// otherwise with only the link changed.
 void checkOldBytes(const char* target, const std::string& name, const std::vector<uint8_t>& oldBytes,
                    const std::vector<PageLook>& before) {
     std::vector<uint8_t> now(static_cast<size_t>(krnTestMemoryFileBytes(name.c_str(), nullptr, 0)));
@@ -218,8 +220,10 @@ void checkOldBytes(const char* target, const std::string& name, const std::vecto
     // The padded files are made only for a page that reads otherwise, which few inputs have.
     static const std::string oldPadded = memoryName(target, "old-padded.tif");
     static const std::string linkPadded = memoryName(target, "link-padded.tif");
+    static const std::string oldTailed = memoryName(target, "old-tailed.tif");
     bool oldServed = false;
     bool linkServed = false;
+    bool tailServed = false;
     for (size_t p = 0; p < before.size(); ++p) {
         const auto pageNumber = static_cast<int32_t>(p + 1);
         if (samePage(before[p], look(name, pageNumber))) continue;
@@ -228,6 +232,13 @@ void checkOldBytes(const char* target, const std::string& name, const std::vecto
             oldServed = true;
         }
         if (!samePage(before[p], look(oldPadded, pageNumber))) continue;
+        if (!tailServed) {
+            std::vector<uint8_t> tailed = oldBytes;
+            tailed.insert(tailed.end(), now.begin() + static_cast<ptrdiff_t>(size), now.end());
+            krnTestMemoryFile(oldTailed.c_str(), tailed.data(), static_cast<int32_t>(tailed.size()));
+            tailServed = true;
+        }
+        if (!samePage(before[p], look(oldTailed, pageNumber))) continue;
         if (!linkServed) {
             servePadded(linkPadded, std::vector<uint8_t>(now.begin(), now.begin() + static_cast<ptrdiff_t>(size)));
             linkServed = true;

@@ -60,6 +60,33 @@ int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallbac
     return pxOk;
 }
 
+void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, const uint8_t* row) {
+    const int64_t start = static_cast<int64_t>(column) * handover->tileRowBytes;
+    // The columns end at the line, or before it where they do not reach across it.
+    const int64_t end = std::min<int64_t>(handover->bytesPerLine,
+                                          static_cast<int64_t>(handover->tilesAcross) * handover->tileRowBytes);
+    if (start >= end || handover->tileRowBytes <= 0) return;
+    // A band cleared to the fill byte already holds a row of nothing else.
+    const int64_t rowBytes = std::min<int64_t>(handover->tileRowBytes, end - start);
+    if (handover->bandFill >= 0 &&
+        std::all_of(row, row + rowBytes, [&](uint8_t byte) { return byte == handover->bandFill; })) {
+        return;
+    }
+    const int32_t shown = std::min(rows, handover->bufferRows);
+    for (int32_t r = 0; r < shown; ++r) {
+        uint8_t* target = handover->bandBuffer + static_cast<int64_t>(r) * handover->bytesPerLine;
+        // The first column's bytes, then what is written so far copied behind itself: the columns
+        // repeat every tileRowBytes, and the last one is cut where the columns end.
+        int64_t written = rowBytes;
+        std::memcpy(target + start, row, static_cast<size_t>(written));
+        while (start + written < end) {
+            const int64_t more = std::min(written, end - start - written);
+            std::memcpy(target + start + written, target + start, static_cast<size_t>(more));
+            written += more;
+        }
+    }
+}
+
 void startBand(BandHandover* handover, int32_t band) {
     if (handover->stripLayout || handover->bandFill < 0) return;
     const int64_t bytes = static_cast<int64_t>(bandRowsShown(*handover, band)) * handover->bytesPerLine;

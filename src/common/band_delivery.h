@@ -107,6 +107,10 @@ inline int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowIn
     return pxOk;
 }
 
+// tileLayout: puts row into rows 0 to rows - 1 of every tile column from column on, as handOverRow
+// would one column at a time, in time linear in the bytes written.
+void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, const uint8_t* row);
+
 // Starts band band: tileLayout with a bandFill clears the band's rows; otherwise nothing.
 void startBand(BandHandover* handover, int32_t band);
 
@@ -150,7 +154,23 @@ inline int32_t columnRowCount(const BandHandover& handover, int32_t column, int3
 //                                                        // 1 to rowsLeft rows from rowInBand on
 //     void skipRestOfSlot();                             // a slot's rows past those decoded are
 //                                                        // not wanted (a tile below the bitmap)
+// and may have
+//     bool slotsLeft() const;                            // false once the table has ended: the
+//                                                        // slot just started and every later one
+//                                                        // give the same blank row, row after row
+// Once a producer has no slot left, the band's remaining tile columns are not started one by one:
+// the blank row is decoded once and repeated across them (tileLayout), so that a page claiming
+// millions of tiles across costs no loop over them.
 // 1, or the first result other than 1 (a host's stop included).
+template <typename Producer>
+bool producerHasSlotsLeft(const Producer& producer) {
+    if constexpr (requires { producer.slotsLeft(); }) {
+        return producer.slotsLeft();
+    } else {
+        return true;
+    }
+}
+
 template <typename Producer>
 int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer) {
     int32_t result = pxOk;
@@ -160,6 +180,14 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
         for (int32_t column = 0; result == pxOk && column < handover->tilesAcross; ++column) {
             result = producer.startSlot(band, column);
             const int32_t rows = columnRowCount(*handover, column, slotRows);
+            if (result == pxOk && !handover->stripLayout && !producerHasSlotsLeft(producer)) {
+                if (rows > 0) {
+                    const ProducedRows blank = producer.produce(band, column, 0, rows);
+                    result = blank.result;
+                    if (result == pxOk) repeatAcrossBand(handover, column, rows, blank.first);
+                }
+                break;
+            }
             for (int32_t r = 0; result == pxOk && r < rows;) {
                 const ProducedRows produced = producer.produce(band, column, r, rows - r);
                 result = produced.result;

@@ -57,6 +57,8 @@ struct FaxRowProducer {
     }
     // The next strip is sought where it begins.
     void skipRestOfSlot() {}
+    // Once the table has ended, every slot from then on is blank: its rows are all the same.
+    bool slotsLeft() const { return !strips->tableEnded; }
 };
 
 bool validMode(int32_t faxMode) {

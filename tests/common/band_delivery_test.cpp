@@ -275,3 +275,82 @@ TEST(BandHandover, BandOverTheBoundIsRefusedUnallocated) {
 }
 
 }  // namespace
+
+// A producer over a table of tableSlots slots: the rows of a slot are filled with a number of their
+// own (1, 2, ...), the slots after the table's end with the blank byte. Only with TellsEnd does it
+// say when its table has ended, which lets the hand-over repeat the blank row across the band.
+template <bool TellsEnd>
+struct EndingProducer {
+    EndingProducer(int32_t rowBytes, int32_t tableSlots) : row(size_t(rowBytes)), slotsInTable(tableSlots) {}
+    std::vector<uint8_t> row;
+    int32_t slotsInTable;
+    int32_t started = 0;
+    uint8_t produced = 0;
+    int32_t startSlot(int32_t, int32_t) {
+        ++started;
+        return 1;
+    }
+    ProducedRows produce(int32_t, int32_t, int32_t, int32_t) {
+        if (started > slotsInTable) {
+            std::fill(row.begin(), row.end(), uint8_t{0x80});
+        } else {
+            std::fill(row.begin(), row.end(), ++produced);
+        }
+        return ProducedRows{row.data(), 1, 0, 1};
+    }
+    void skipRestOfSlot() {}
+    bool slotsLeft() const
+        requires TellsEnd
+    {
+        return started <= slotsInTable;
+    }
+};
+
+struct TableEndCase {
+    const char* name;
+    int32_t bitmapWidth;
+    int32_t bitmapHeight;
+    int32_t tileWidth;     // pixels; tileRowBytes follows
+    int32_t tileLength;
+    int32_t tableSlots;    // slots before the table ends
+};
+
+class BlankAfterTableEnd : public ::testing::TestWithParam<TableEndCase> {};
+
+// Once the table has ended, the band holds exactly what starting and decoding every remaining
+// column would have put there, with the blank row unlike the band's fill and the last column cut
+// at the line; and past the table's end only one slot is started a band.
+TEST_P(BlankAfterTableEnd, BandsMatchTheColumnByColumnHandOver) {
+    const TableEndCase& c = GetParam();
+    const int32_t tileRowBytes = (c.tileWidth + 7) / 8;
+    auto handOver = [&](auto& producer, CollectedImage* image) {
+        HostBitmap bitmap = bitmapOf(c.bitmapWidth, c.bitmapHeight, 1);
+        image->rowBytes = bitmap.bytesPerLine;
+        BandLayout layout = pageOf(c.tileWidth, c.tileLength, tileRowBytes);
+        layout.bandFill = 0xFF;
+        layout.skipsColumnsPastLine = true;
+        BandHandover handover;
+        EXPECT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(image), layout),
+                  1);
+        EXPECT_EQ(pxcommon::handOverRows(&handover, SlotRows::shownRows, producer), 1);
+    };
+    EndingProducer<false> everyColumn(tileRowBytes, c.tableSlots);
+    CollectedImage expected;
+    handOver(everyColumn, &expected);
+    EndingProducer<true> endAware(tileRowBytes, c.tableSlots);
+    CollectedImage image;
+    handOver(endAware, &image);
+    EXPECT_EQ(image.rowCounts, expected.rowCounts);
+    EXPECT_EQ(testhost::firstDifference(image.rows, expected.rows), "");
+    const int32_t bands = (c.bitmapHeight + c.tileLength - 1) / c.tileLength;
+    EXPECT_LE(endAware.started, c.tableSlots + bands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, BlankAfterTableEnd,
+    ::testing::Values(TableEndCase{"OnePixelTilesEndMidBand", 200, 3, 1, 1, 7},
+                      TableEndCase{"ThreeByteTilesCutAtTheLine", 100, 5, 20, 2, 4},
+                      TableEndCase{"ColumnsPastTheLine", 8, 2, 1, 2, 0},
+                      TableEndCase{"EndInTheSecondBand", 64, 4, 5, 2, 12},
+                      TableEndCase{"TableCoversThePage", 24, 2, 8, 1, 6}),
+    [](const ::testing::TestParamInfo<TableEndCase>& info) { return std::string(info.param.name); });

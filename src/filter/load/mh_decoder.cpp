@@ -1,5 +1,6 @@
 #include "load/mh_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -42,13 +43,15 @@ struct MhInput {
 };
 
 // Draws a row's changes straight away, so that a row of any width needs no array of them.
+// Changes at or past drawnWidth turn nothing that is drawn.
 struct MhRowSink {
     pxcommon::ChangePainter painter;
+    int32_t drawnWidth;
     int32_t last = 0;    // the last change
     bool black = false;  // the colour after it
 
     bool add(int32_t position) {
-        painter.turn(position);
+        if (position < drawnWidth) painter.turn(position);
         last = position;
         black = !black;
         return true;
@@ -56,7 +59,7 @@ struct MhRowSink {
     static bool hasRoom(int32_t) { return true; }
     // A failed row leaves an unfinished black run undrawn: its start turns back.
     void finish(bool complete) {
-        if (!complete && black) painter.turn(last);
+        if (!complete && black && last < drawnWidth) painter.turn(last);
         painter.finish();
     }
 };
@@ -78,11 +81,17 @@ int32_t decodeMhRows(MhDecodeState* state, int32_t rowCount) {
     int32_t result = 1;
     uint8_t* row = state->rows;
     // A page set up deeper than one bit a pixel has rows longer than the pixels drawn: the rest is 0.
-    const int32_t drawnBytes = (width + 7) / 8;
-    const size_t restBytes = state->rowBytes > drawnBytes ? static_cast<size_t>(state->rowBytes - drawnBytes) : 0;
+    // Only the bytes of a row that are read are drawn, so a row far wider than the bitmap costs its
+    // codes, not its width.
+    const int32_t usedBytes =
+        state->usedBytes >= 0 && state->usedBytes < state->rowBytes ? state->usedBytes : state->rowBytes;
+    const int32_t drawnWidth =
+        static_cast<int32_t>(std::min<int64_t>(width, static_cast<int64_t>(usedBytes) * 8));
+    const int32_t drawnBytes = (drawnWidth + 7) / 8;
+    const size_t restBytes = usedBytes > drawnBytes ? static_cast<size_t>(usedBytes - drawnBytes) : 0;
     for (int32_t done = 0; done < rowCount; ++done, row += state->rowBytes) {
         if (restBytes != 0) std::memset(row + drawnBytes, 0, restBytes);
-        MhRowSink sink{pxcommon::ChangePainter(row, width)};
+        MhRowSink sink{pxcommon::ChangePainter(row, drawnWidth), drawnWidth};
         pxcommon::T4RowEnd end;
         const bool failed = pxcommon::t4DecodeRunRow<MhRules>(reader, input, width, sink, &end) != pxcommon::t4RowDone;
         sink.finish(!failed);

@@ -19,6 +19,8 @@ struct MhDecodeState {
     uint8_t* rows = nullptr;           // receives the decoded rows, rowBytes each
     const uint8_t* input = nullptr;    // next input byte
     int32_t rowBytes = 0;              // (width + 7) / 8
+    int32_t usedBytes = -1;            // bytes of a row anyone reads, from its start (-1: rowBytes);
+                                       // pixels past them are decoded but not drawn
     int32_t width = 0;                 // pixels per row
     uint64_t window = 0;               // look-ahead: the high windowBits bits, oldest highest
     int32_t windowBits = 0;            // negative once zero bits past the input's end were used

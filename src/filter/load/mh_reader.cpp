@@ -62,6 +62,9 @@ int32_t readMhPage(const PageLoad& page) {
     state.rowBytes = page.rowBytes;
     state.width = directory.tileWidth;
     state.reversedBits = directory.fillOrder == fillOrderLowBitFirst;
+    // A band of tiles takes a row's bytes only up to the bitmap's line.
+    const int32_t usedBytes = handover.stripLayout ? page.rowBytes : std::min(page.rowBytes, std::max(page.bitmap->bytesPerLine, 0));
+    state.usedBytes = usedBytes;
 
     restartMhInput(&state, inputBuffer);
     if (streaming) {
@@ -84,7 +87,18 @@ int32_t readMhPage(const PageLoad& page) {
         int32_t chunkRows;
         bool streaming;
         uint8_t blank;
+        int32_t usedBytes;
         bool restWhite = false;
+
+        // Makes count rows from first on white, as far as a row is read.
+        void blankRows(uint8_t* first, int32_t count) const {
+            const int64_t rowBytes = page.rowBytes;
+            if (usedBytes == page.rowBytes) {
+                std::memset(first, blank, static_cast<size_t>(count * rowBytes));
+                return;
+            }
+            for (int32_t r = 0; r < count; ++r) std::memset(first + r * rowBytes, blank, static_cast<size_t>(usedBytes));
+        }
 
         int32_t startSlot(int32_t, int32_t) { return pxOk; }
         void skipRestOfSlot() {}
@@ -92,7 +106,7 @@ int32_t readMhPage(const PageLoad& page) {
             const int32_t n = std::min(chunkRows, rowsLeft);
             const int64_t rowBytes = page.rowBytes;
             if (restWhite) {
-                std::memset(state.rows, blank, static_cast<size_t>(n * rowBytes));
+                blankRows(state.rows, n);
                 return ProducedRows{state.rows, n, page.rowBytes, pxOk};
             }
             if (!streaming) {
@@ -105,15 +119,15 @@ int32_t readMhPage(const PageLoad& page) {
                 // are white.
                 const int32_t kept = state.rowsDone + 1;
                 if (blank != 0) {
-                    blankRestOfRow(state.rows + state.rowsDone * rowBytes, page.rowBytes, context->outBytePointer,
+                    blankRestOfRow(state.rows + state.rowsDone * rowBytes, usedBytes, context->outBytePointer,
                                    context->outBitOffset);
                 }
-                if (kept < n) std::memset(state.rows + kept * rowBytes, blank, static_cast<size_t>((n - kept) * rowBytes));
+                if (kept < n) blankRows(state.rows + kept * rowBytes, n - kept);
                 if (streaming && state.inputEnded) restWhite = true;
             }
             return ProducedRows{state.rows, n, page.rowBytes, pxOk};
         }
-    } producer{page, source, state, context, chunkRows, streaming, blank};
+    } producer{page, source, state, context, chunkRows, streaming, blank, usedBytes};
     return handOverRows(&handover, SlotRows::shownRows, producer);
 }
 

@@ -88,6 +88,34 @@ INSTANTIATE_TEST_SUITE_P(
                     RowCase{"FillOrderTwoIsReadLowBitFirst", 16, {3, 10, 3}, {0x1F, 0xF8}, true}),
     [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
 
+// Rows drawn only as far as usedBytes: those bytes are as a full drawing makes them, the bytes past
+// them are not written, and the codes are still taken to each row's end (the next row decodes).
+TEST_F(MhDecode, RowsAreDrawnOnlyAsFarAsTheirUsedBytes) {
+    constexpr int32_t width = 300;
+    BitWriter writer;
+    // Row 0: a black run that crosses byte 2 and goes on far past it; row 1: black from pixel 9 on.
+    writer.run(false, 5);
+    writer.run(true, 270);
+    writer.run(false, 25);
+    writer.align();
+    writer.run(false, 9);
+    writer.run(true, 291);
+    writer.align();
+    ASSERT_EQ(decode(writer.bytes, width, 2), 1);
+    const std::vector<uint8_t> full = rows_;
+    state_.usedBytes = 2;
+    ASSERT_EQ(decode(writer.bytes, width, 2), 1);
+    for (int32_t r = 0; r < 2; ++r) {
+        const auto first = rows_.begin() + r * state_.rowBytes;
+        EXPECT_EQ(std::vector<uint8_t>(first, first + 2),
+                  std::vector<uint8_t>(full.begin() + r * state_.rowBytes, full.begin() + r * state_.rowBytes + 2))
+            << r;
+        EXPECT_EQ(std::vector<uint8_t>(first + 2, first + state_.rowBytes),
+                  std::vector<uint8_t>(size_t(state_.rowBytes - 2), 0xEE))
+            << r;
+    }
+}
+
 TEST_F(MhDecode, RowsStartOnTheNextByteBoundary) {
     BitWriter writer;
     writer.run(false, 8);  // 10011: ends inside byte 0, the rest of it is skipped
