@@ -12,6 +12,7 @@
 #include "lzw/lzw_decoder.h"
 #include "lzw/lzw_encoder.h"
 #include "pxtif/kernel.h"
+#include "support/file_span_feeder.h"
 #include "support/tiff_builder.h"
 
 namespace lzwtest {
@@ -136,9 +137,10 @@ inline Bytes decodeWithOurs(const Bytes& stream, size_t outputSize, DecodeOption
     context->fileHandle = handle;
     context->buffer = buffer.data();
     context->bufferSize = options.bufferSize;
+    testsupport::FileSpanFeeder feeder{handle, buffer.data(), options.bufferSize};
     LzwDecoder* decoder = nullptr;
     const uint32_t left = options.boundStrip ? uint32_t(stream.size() - lzwBytes.codeBytes) : lzwUnboundedStrip;
-    EXPECT_EQ(lzwDecodeInit(&lzwBytes, &decoder, left), 1);
+    EXPECT_EQ(lzwDecodeInit(&lzwBytes, &decoder, left, -1, feeder.feed()), 1);
     Bytes out(outputSize, 0xCD);
     const size_t piece = options.pieceSize == 0 ? std::max<size_t>(outputSize, 1) : options.pieceSize;
     for (size_t at = 0; at < outputSize; at += piece) {

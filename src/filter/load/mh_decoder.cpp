@@ -7,7 +7,6 @@
 #include "bit_runs.h"
 #include "frame/stream_context.h"
 #include "t4_row_decoder.h"
-#include "pxtif/kernel.h"
 
 namespace pxtif {
 
@@ -19,21 +18,21 @@ struct MhRules {
     static constexpr bool overlongEndsRow = true;
 };
 
-// Where the bytes come from: the stream context's buffer, and in streaming mode further loads of it
-// from the file. A load is only made when the next code needs it, so the file is read exactly as
+// Where the bytes come from: the stream context's buffer, and in streaming mode further spans from
+// the feed, each a whole buffer's worth. A load is only made when the next code needs it, so the file is read exactly as
 // far as the rows use it.
 struct MhInput {
     static constexpr int32_t loadBelow = pxcommon::t4LongestRunCode;
-    ThreadStreamContext* context;
+    const SpanFeed& feed;
     bool streaming;
     bool ended;  // the input ran out: zero bits follow
 
     bool load(pxcommon::T4BitReader& reader) {
         if (streaming && !ended) {
-            const int32_t got = krnRead(context->fileHandle, context->buffer, context->bufferSize);
-            if (got > 0) {
-                reader.next = context->buffer;
-                reader.end = context->buffer + got;
+            const FedSpan span = feed.next != nullptr ? feed.next(feed.feeder, nullptr, 0, UINT32_MAX, -1) : FedSpan{};
+            if (span.ready && span.got > 0) {
+                reader.next = span.bytes;
+                reader.end = span.bytes + span.got;
                 return true;
             }
         }
@@ -76,7 +75,7 @@ int32_t decodeMhRows(MhDecodeState* state, int32_t rowCount) {
     reader.next = state->input;
     reader.end = state->input + (context->bytesLeft > 0 ? context->bytesLeft : 0);
     reader.reversed = state->reversedBits;
-    MhInput input{context, context->stripMode == 1, state->inputEnded};
+    MhInput input{state->feed, context->stripMode == 1, state->inputEnded};
     const int32_t width = state->width;
     int32_t result = 1;
     uint8_t* row = state->rows;

@@ -4,14 +4,15 @@
 // or least significant first for FillOrder 2 data (reversedBits).
 //
 // The input comes from the calling thread's stream context: its bytesLeft bytes from state.input
-// on, and in streaming mode (stripMode 1) further loads of bufferSize bytes from fileHandle into
-// buffer whenever those run out. Outside streaming mode nothing is read past bytesLeft. The bits
+// on, and in streaming mode (stripMode 1) further spans from state.feed whenever those run out. Outside streaming mode nothing is read past bytesLeft. The bits
 // the decoder has taken from the input but not yet used (its look-ahead) stay in the state, so a
 // code may straddle two loads of the buffer. Rows are decoded by the T.4 row decoder that the fax
 // library shares (t4_row_decoder.h).
 #pragma once
 
 #include <cstdint>
+
+#include "load/span_feed.h"
 
 namespace pxtif {
 
@@ -27,6 +28,7 @@ struct MhDecodeState {
     bool inputEnded = false;           // the input ran out; the decoder is reading zero bits
     bool reversedBits = false;         // FillOrder 2: each input byte's first bit is its lowest
     int32_t rowsDone = 0;              // rows the last decodeMhRows call completed
+    SpanFeed feed;                     // streaming mode: where the next spans come from
 };
 
 // Decodes rowCount rows into state->rows. 1 when all decoded; 0 when an input pattern matched no

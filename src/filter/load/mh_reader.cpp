@@ -68,8 +68,9 @@ int32_t readMhPage(const PageLoad& page) {
 
     restartMhInput(&state, inputBuffer);
     if (streaming) {
-        // The decoder reads on from the file through the context as the buffer runs dry.
+        // The decoder asks the source for the next span as the buffer runs dry.
         const StripSpan head = stripHead(&source, 0, false);
+        state.feed = stripFeed(&source);
         context->bytesLeft = head.size;
         // A strip that cannot be reached has nothing to stream: no refill may read another place.
         if (head.size <= 0) state.inputEnded = true;

@@ -358,4 +358,25 @@ void readPlaneRow(const StripSource& source, int64_t index, int64_t at, uint8_t*
     krnRead(source.handle, target, wanted);
 }
 
+namespace {
+
+FedSpan readOn(void* feeder, const uint8_t* carry, uint32_t keep, uint32_t most, int32_t seekTo) {
+    auto* source = static_cast<StripSource*>(feeder);
+    uint8_t* buffer = source->block.get();
+    FedSpan span;
+    if (buffer == nullptr || source->blockSize <= static_cast<int32_t>(keep)) return span;
+    if (keep > 0) std::memmove(buffer, carry, keep);
+    span.bytes = buffer;
+    span.ready = true;
+    span.wanted = std::min(static_cast<uint32_t>(source->blockSize) - keep, most);
+    if (seekTo < 0 || krnSeek(source->handle, seekTo, krnSeekSet) == seekTo) {
+        span.got = krnRead(source->handle, buffer + keep, static_cast<int32_t>(span.wanted));
+    }
+    return span;
+}
+
+}  // namespace
+
+SpanFeed stripFeed(StripSource* source) { return SpanFeed{readOn, source}; }
+
 }  // namespace pxtif

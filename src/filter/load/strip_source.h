@@ -19,6 +19,7 @@
 #include "strip_walk.h"
 #include "load/load_limits.h"
 #include "load/page_load.h"
+#include "load/span_feed.h"
 
 namespace pxtif {
 
@@ -124,6 +125,10 @@ StripSpan stripHead(StripSource* source, int64_t index, bool boundedByCount);
 // last read ended. An empty or unreadable strip gives an empty span and is done with, so that the
 // n-th call always reads the n-th strip.
 StripSpan nextWholeStrip(StripSource* source);
+
+// A feed for a decoder that reads on through the source's buffer (after stripHead): each span is
+// one krnRead into the buffer, after a krnSeek when the decoder names where its bytes resume.
+SpanFeed stripFeed(StripSource* source);
 
 // --- streamed rows (the caller has sought the strip of a one-strip page)
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/stream_context.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 
@@ -67,26 +66,24 @@ void resetTable(LzwDecoder* decoder) {
     decoder->previousCode = -1;
 }
 
-// Moves the unread bytes (at most four) to the front of the context's buffer and reads on behind them.
+// Has the feed move the unread bytes (at most four) to the front of its buffer and read on behind them.
 void refillCodeBuffer(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder) {
     const uint32_t bytes = loadedBytes(lzwBytes);
     const uint32_t consumed = static_cast<uint32_t>(decoder->bitPosition) >> 3;
     const uint32_t carry = bytes - consumed;
-    ThreadStreamContext* context = currentStreamContext();
-    if (context == nullptr || context->buffer == nullptr || decoder->stripBytesLeft == 0 ||
-        context->bufferSize <= static_cast<int32_t>(carry)) {
+    const SpanFeed& feed = decoder->feed;
+    FedSpan span;
+    if (feed.next != nullptr && decoder->stripBytesLeft != 0) {
+        span = feed.next(feed.feeder, lzwBytes->codeBuffer + consumed, carry, decoder->stripBytesLeft,
+                         decoder->resumeOffset);
+    }
+    if (!span.ready) {
         decoder->flags |= lzwInputExhausted;
         return;
     }
-    uint8_t* buffer = context->buffer;
-    if (carry > 0) std::memmove(buffer, lzwBytes->codeBuffer + consumed, carry);
-    uint32_t wanted = static_cast<uint32_t>(context->bufferSize) - carry;
-    if (wanted > decoder->stripBytesLeft) wanted = decoder->stripBytesLeft;
-    int32_t got = 0;
-    if (decoder->resumeOffset < 0 ||
-        krnSeek(context->fileHandle, decoder->resumeOffset, krnSeekSet) == decoder->resumeOffset) {
-        got = krnRead(context->fileHandle, buffer + carry, static_cast<int32_t>(wanted));
-    }
+    uint8_t* buffer = span.bytes;
+    const uint32_t wanted = span.wanted;
+    int32_t got = span.got;
     if (got <= 0) {
         got = 0;
         decoder->flags |= lzwInputExhausted;
@@ -285,7 +282,7 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
 }  // namespace
 
 int32_t lzwDecodeInit(LzwCodeBuffer* lzwBytes, LzwDecoder** decoder, uint32_t stripBytesLeft,
-                      int32_t resumeOffset) {
+                      int32_t resumeOffset, SpanFeed feed) {
     LzwDecoder* d = *decoder;
     if (d == nullptr) {
         d = static_cast<LzwDecoder*>(krnAlloc(static_cast<int32_t>(sizeof(LzwDecoder))));
@@ -306,6 +303,7 @@ int32_t lzwDecodeInit(LzwCodeBuffer* lzwBytes, LzwDecoder** decoder, uint32_t st
     d->stackTop = 0;
     d->stripBytesLeft = stripBytesLeft;
     d->resumeOffset = resumeOffset;
+    d->feed = feed;
     return pxOk;
 }
 

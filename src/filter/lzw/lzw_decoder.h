@@ -1,9 +1,10 @@
 // The LZW decoder of compression 5: expands the code stream of one strip or tile, in pieces of any
-// size, refilling its input from the file through the calling thread's stream context.
+// size, asking the feeder its caller gave for the next span when the loaded bytes run short.
 #pragma once
 
 #include <cstdint>
 
+#include "load/span_feed.h"
 #include "lzw/lzw_code_buffer.h"
 
 namespace pxtif {
@@ -42,6 +43,7 @@ struct LzwDecoder {
     uint32_t stripBytesLeft;  // bytes of the strip that refills may still read from the file
     int32_t resumeOffset;     // file offset of the strip's next unread byte; -1: where the file stands
     int32_t previousLength;   // bytes of the string decoded last
+    SpanFeed feed;            // where refills take the strip's next span from
     // Per code, in one 16-byte record so that a code's step touches one cache line, not three
     // arrays: the first eight bytes of its string (zeros past a shorter end), in memory order, so
     // that a short string is written with one store and a longer one needs the chain only past its
@@ -59,16 +61,17 @@ struct LzwDecoder {
 // Sets the decoder up for the strip whose first lzwBytes->codeBytes bytes are in codeBuffer. A null
 // *decoder gets a new record from krnAlloc. stripBytesLeft: bytes of the strip still in the file
 // behind the loaded ones; resumeOffset: where they begin, so that refills seek there first (several
-// strips may then be decoded side by side), or -1 to read on wherever the file stands. Returns pxOk,
-// or pxNoMemory when no memory is left.
+// strips may then be decoded side by side), or -1 to read on wherever the file stands; feed: where
+// those bytes come from (none: the loaded bytes are all there is). Returns pxOk, or pxNoMemory when
+// no memory is left.
 int32_t lzwDecodeInit(LzwCodeBuffer* lzwBytes, LzwDecoder** decoder,
-                      uint32_t stripBytesLeft = lzwUnboundedStrip, int32_t resumeOffset = -1);
+                      uint32_t stripBytesLeft = lzwUnboundedStrip, int32_t resumeOffset = -1, SpanFeed feed = {});
 
 // Writes exactly count decoded bytes to output (nothing when count is 0 or less) and returns 1. Once
 // the strip's data has ended (its end code, or no more bytes), the rest of every request is zeros.
 int32_t lzwDecode(LzwCodeBuffer* lzwBytes, uint8_t* output, int32_t count, LzwDecoder* decoder);
 
-// The next codeWidth-bit code, refilling the code buffer from the file when the loaded bytes run
+// The next codeWidth-bit code, refilling the code buffer from the feed when the loaded bytes run
 // short; the end code when the strip's bytes end before a whole code.
 uint32_t lzwNextCode(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder);
 

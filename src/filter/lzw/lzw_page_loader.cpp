@@ -101,13 +101,13 @@ int32_t planPage(LzwPage* page, const PageLoad& record) {
 int32_t openStrip(const LzwPage& page, StripStream* stream, int32_t plane, int64_t chunk) {
     stream->open = false;
     if (chunk < 0 || chunk >= page.chunksPerPlane) return pxOk;
-    // The strip's first bytes; the decoder reads the rest of a long strip through the context.
+    // The strip's first bytes; the decoder asks the source for the rest of a long strip.
     const StripSpan head = stripHead(&stream->input, plane * page.chunksPerPlane + chunk, true);
     if (!head.reached) return pxOk;
     stream->code.codeBuffer = stream->input.block.get();
     stream->code.codeBytes = stream->code.codeBufferLength = static_cast<uint32_t>(head.size);
     auto* decoder = stream->decoder.get<LzwDecoder>();
-    const int32_t result = lzwDecodeInit(&stream->code, &decoder, head.bytesLeft, head.resumeOffset);
+    const int32_t result = lzwDecodeInit(&stream->code, &decoder, head.bytesLeft, head.resumeOffset, stripFeed(&stream->input));
     if (result != pxOk) return result;
     stream->open = true;
     return pxOk;
@@ -118,7 +118,8 @@ int32_t decodeFrom(const LzwPage& page, StripStream* stream, uint8_t* out, int32
         std::memset(out, 0, static_cast<size_t>(count));
         return pxOk;
     }
-    // Refills find the stream's own buffer through the thread's context.
+    // The context names the stream being read, as it did when refills read through it; the
+    // decoder itself takes its spans from the strip source.
     page.context->fileHandle = page.handle;
     page.context->buffer = stream->input.block.get();
     page.context->bufferSize = stream->input.blockSize;

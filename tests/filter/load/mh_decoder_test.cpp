@@ -8,6 +8,7 @@
 #include "load/mh_reader.h"
 #include "pxtif/testing/kernel_testing.h"
 #include "support/code_bits.h"
+#include "support/file_span_feeder.h"
 #include "support/tiff_builder.h"
 
 using namespace pxtif;
@@ -171,6 +172,8 @@ TEST_F(MhDecode, CodesStraddleBufferLoadsInStreamingMode) {
     context_->bufferSize = 3;
     context_->stripMode = 1;
     context_->bytesLeft = 0;
+    testsupport::FileSpanFeeder feeder{handle, buffer.data(), 3};
+    state_.feed = feeder.feed();
     state_.width = 1000;
     state_.rowBytes = 125;
     rows_.assign(125 * 4 + 8, 0);

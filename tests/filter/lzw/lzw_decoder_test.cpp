@@ -175,8 +175,9 @@ TEST_F(LzwDecoderTest, RefillsStopAtTheStripsEnd) {
     context->fileHandle = handle;
     context->buffer = buffer.data();
     context->bufferSize = 16;
+    testsupport::FileSpanFeeder feeder{handle, buffer.data(), 16};
     LzwDecoder* decoder = nullptr;
-    ASSERT_EQ(lzwDecodeInit(&lzwBytes, &decoder, uint32_t(stripBytes - 2)), 1);
+    ASSERT_EQ(lzwDecodeInit(&lzwBytes, &decoder, uint32_t(stripBytes - 2), -1, feeder.feed()), 1);
     Bytes out(20, 0xCD);
     EXPECT_EQ(lzwDecode(&lzwBytes, out.data(), 20, decoder), 1);
     Bytes expected = bytesOf("str");
