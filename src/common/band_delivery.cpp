@@ -60,31 +60,55 @@ int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallbac
     return pxOk;
 }
 
+namespace {
+
+// A band cleared to the fill byte already holds a row of nothing else.
+bool rowIsBandFill(const BandHandover& handover, const uint8_t* row, int64_t bytes) {
+    return handover.bandFill >= 0 && std::all_of(row, row + bytes, [&](uint8_t byte) { return byte == handover.bandFill; });
+}
+
+// Copies bytes bytes from source to the same place of rows fromRow to toRow - 1 of the band, one
+// copy a row: tiles millions of rows long make these loops the whole of a load's work.
+void copyDownBand(BandHandover* handover, int64_t offset, int64_t bytes, int32_t fromRow, int32_t toRow,
+                  const uint8_t* source) {
+    const int32_t last = std::min(toRow, handover->bufferRows);
+    uint8_t* target = handover->bandBuffer + static_cast<int64_t>(std::max(fromRow, 0)) * handover->bytesPerLine + offset;
+    for (int32_t r = std::max(fromRow, 0); r < last; ++r, target += handover->bytesPerLine) {
+        if (target != source) std::memcpy(target, source, static_cast<size_t>(bytes));
+    }
+}
+
+}  // namespace
+
+void repeatDownColumn(BandHandover* handover, int32_t column, int32_t fromRow, int32_t toRow, uint8_t* row) {
+    const int64_t start = static_cast<int64_t>(column) * handover->tileRowBytes;
+    if (start >= handover->bytesPerLine || handover->tileRowBytes <= 0) return;
+    const int64_t rowBytes = std::min<int64_t>(handover->tileRowBytes, handover->bytesPerLine - start);
+    if (rowIsBandFill(*handover, row, rowBytes)) return;
+    copyDownBand(handover, start, rowBytes, fromRow, toRow, row);
+}
+
 void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, const uint8_t* row) {
     const int64_t start = static_cast<int64_t>(column) * handover->tileRowBytes;
     // The columns end at the line, or before it where they do not reach across it.
     const int64_t end = std::min<int64_t>(handover->bytesPerLine,
                                           static_cast<int64_t>(handover->tilesAcross) * handover->tileRowBytes);
     if (start >= end || handover->tileRowBytes <= 0) return;
-    // A band cleared to the fill byte already holds a row of nothing else.
     const int64_t rowBytes = std::min<int64_t>(handover->tileRowBytes, end - start);
-    if (handover->bandFill >= 0 &&
-        std::all_of(row, row + rowBytes, [&](uint8_t byte) { return byte == handover->bandFill; })) {
-        return;
+    if (rowIsBandFill(*handover, row, rowBytes)) return;
+    if (std::min(rows, handover->bufferRows) <= 0) return;
+    // The first band row: the first column's bytes, then what is written so far copied behind
+    // itself (the columns repeat every tileRowBytes, and the last one is cut where the columns
+    // end); every later row is a copy of it.
+    uint8_t* first = handover->bandBuffer + start;
+    int64_t written = rowBytes;
+    std::memcpy(first, row, static_cast<size_t>(written));
+    while (start + written < end) {
+        const int64_t more = std::min(written, end - start - written);
+        std::memcpy(first + written, first, static_cast<size_t>(more));
+        written += more;
     }
-    const int32_t shown = std::min(rows, handover->bufferRows);
-    for (int32_t r = 0; r < shown; ++r) {
-        uint8_t* target = handover->bandBuffer + static_cast<int64_t>(r) * handover->bytesPerLine;
-        // The first column's bytes, then what is written so far copied behind itself: the columns
-        // repeat every tileRowBytes, and the last one is cut where the columns end.
-        int64_t written = rowBytes;
-        std::memcpy(target + start, row, static_cast<size_t>(written));
-        while (start + written < end) {
-            const int64_t more = std::min(written, end - start - written);
-            std::memcpy(target + start + written, target + start, static_cast<size_t>(more));
-            written += more;
-        }
-    }
+    copyDownBand(handover, start, end - start, 1, rows, first);
 }
 
 void startBand(BandHandover* handover, int32_t band) {

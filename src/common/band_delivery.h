@@ -111,6 +111,10 @@ inline int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowIn
 // would one column at a time, in time linear in the bytes written.
 void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, const uint8_t* row);
 
+// tileLayout: puts row into rows fromRow to toRow - 1 of tile column column, as handOverRow would
+// row by row; nothing at all when the band was cleared to a fill that row holds already.
+void repeatDownColumn(BandHandover* handover, int32_t column, int32_t fromRow, int32_t toRow, uint8_t* row);
+
 // Starts band band: tileLayout with a bandFill clears the band's rows; otherwise nothing.
 void startBand(BandHandover* handover, int32_t band);
 
@@ -158,9 +162,14 @@ inline int32_t columnRowCount(const BandHandover& handover, int32_t column, int3
 //     bool slotsLeft() const;                            // false once the table has ended: the
 //                                                        // slot just started and every later one
 //                                                        // give the same blank row, row after row
+//     bool restOfSlotBlank() const;                      // true once the slot's data has ended:
+//                                                        // every row it gives from here on is the
+//                                                        // same blank row
 // Once a producer has no slot left, the band's remaining tile columns are not started one by one:
 // the blank row is decoded once and repeated across them (tileLayout), so that a page claiming
-// millions of tiles across costs no loop over them.
+// millions of tiles across costs no loop over them. Likewise, once a slot's data has ended, its
+// blank row is decoded once and repeated down the rest of the tile: a tile millions of rows long
+// whose data ended early costs no loop over its rows, and none at all in a band cleared to white.
 // 1, or the first result other than 1 (a host's stop included).
 template <typename Producer>
 bool producerHasSlotsLeft(const Producer& producer) {
@@ -168,6 +177,15 @@ bool producerHasSlotsLeft(const Producer& producer) {
         return producer.slotsLeft();
     } else {
         return true;
+    }
+}
+
+template <typename Producer>
+bool producerSlotRestBlank(const Producer& producer) {
+    if constexpr (requires { producer.restOfSlotBlank(); }) {
+        return producer.restOfSlotBlank();
+    } else {
+        return false;
     }
 }
 
@@ -189,6 +207,12 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
                 break;
             }
             for (int32_t r = 0; result == pxOk && r < rows;) {
+                if (!handover->stripLayout && producerSlotRestBlank(producer)) {
+                    const ProducedRows blank = producer.produce(band, column, r, rows - r);
+                    result = blank.result;
+                    if (result == pxOk) repeatDownColumn(handover, column, r, rows, blank.first);
+                    break;
+                }
                 const ProducedRows produced = producer.produce(band, column, r, rows - r);
                 result = produced.result;
                 for (int32_t k = 0; result == pxOk && k < produced.count; ++k) {

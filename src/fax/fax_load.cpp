@@ -59,6 +59,8 @@ struct FaxRowProducer {
     void skipRestOfSlot() {}
     // Once the table has ended, every slot from then on is blank: its rows are all the same.
     bool slotsLeft() const { return !strips->tableEnded; }
+    // Once the strip's data has ended (or turned bad past finding an EOL), every row after is blank.
+    bool restOfSlotBlank() const { return decoder->ended; }
 };
 
 bool validMode(int32_t faxMode) {

@@ -354,3 +354,82 @@ INSTANTIATE_TEST_SUITE_P(
                       TableEndCase{"EndInTheSecondBand", 64, 4, 5, 2, 12},
                       TableEndCase{"TableCoversThePage", 24, 2, 8, 1, 6}),
     [](const ::testing::TestParamInfo<TableEndCase>& info) { return std::string(info.param.name); });
+
+// A producer whose every slot holds dataRows rows of a number of their own (1, 2, ...) and then
+// ends: the rest of the slot is the blank byte. Only with TellsEnd does it say so, which lets the
+// hand-over repeat the blank row down the rest of the tile.
+template <bool TellsEnd>
+struct SlotEndingProducer {
+    SlotEndingProducer(int32_t rowBytes, int32_t rowsOfData, uint8_t blankByte)
+        : row(size_t(rowBytes)), dataRows(rowsOfData), blank(blankByte) {}
+    std::vector<uint8_t> row;
+    int32_t dataRows;
+    uint8_t blank;
+    int32_t rowsInSlot = 0;
+    int32_t rowsProduced = 0;
+    uint8_t produced = 0;
+    int32_t startSlot(int32_t, int32_t) {
+        rowsInSlot = 0;
+        return 1;
+    }
+    ProducedRows produce(int32_t, int32_t, int32_t, int32_t) {
+        ++rowsProduced;
+        std::fill(row.begin(), row.end(), rowsInSlot++ < dataRows ? ++produced : blank);
+        return ProducedRows{row.data(), 1, 0, 1};
+    }
+    void skipRestOfSlot() {}
+    bool restOfSlotBlank() const
+        requires TellsEnd
+    {
+        return rowsInSlot >= dataRows;
+    }
+};
+
+struct SlotEndCase {
+    const char* name;
+    int32_t bitmapWidth;
+    int32_t bitmapHeight;
+    int32_t tileWidth;
+    int32_t tileLength;
+    int32_t dataRows;  // rows of each slot before its data ends
+    uint8_t blank;     // the band is cleared to 0xFF
+};
+
+class BlankAfterSlotEnd : public ::testing::TestWithParam<SlotEndCase> {};
+
+// Once a slot's data has ended, the band holds exactly what decoding every remaining row would have
+// put there, whether the blank row is the band's fill or not, and a blank row is decoded once a slot.
+TEST_P(BlankAfterSlotEnd, BandsMatchTheRowByRowHandOver) {
+    const SlotEndCase& c = GetParam();
+    const int32_t tileRowBytes = (c.tileWidth + 7) / 8;
+    auto handOver = [&](auto& producer, CollectedImage* image) {
+        HostBitmap bitmap = bitmapOf(c.bitmapWidth, c.bitmapHeight, 1);
+        image->rowBytes = bitmap.bytesPerLine;
+        BandLayout layout = pageOf(c.tileWidth, c.tileLength, tileRowBytes);
+        layout.bandFill = 0xFF;
+        layout.skipsColumnsPastLine = true;
+        BandHandover handover;
+        EXPECT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(image), layout),
+                  1);
+        EXPECT_EQ(pxcommon::handOverRows(&handover, SlotRows::shownRows, producer), 1);
+    };
+    SlotEndingProducer<false> everyRow(tileRowBytes, c.dataRows, c.blank);
+    CollectedImage expected;
+    handOver(everyRow, &expected);
+    SlotEndingProducer<true> endAware(tileRowBytes, c.dataRows, c.blank);
+    CollectedImage image;
+    handOver(endAware, &image);
+    EXPECT_EQ(image.rowCounts, expected.rowCounts);
+    EXPECT_EQ(testhost::firstDifference(image.rows, expected.rows), "");
+    const int32_t slotsShown = ((c.bitmapWidth + c.tileWidth - 1) / c.tileWidth) *
+                               ((c.bitmapHeight + c.tileLength - 1) / c.tileLength);
+    EXPECT_LE(endAware.rowsProduced, slotsShown * (c.dataRows + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, BlankAfterSlotEnd,
+    ::testing::Values(SlotEndCase{"BlankIsTheFill", 40, 30, 16, 12, 3, 0xFF},
+                      SlotEndCase{"BlankUnlikeTheFill", 40, 30, 16, 12, 3, 0x00},
+                      SlotEndCase{"EmptySlotsCutAtTheLine", 20, 9, 16, 4, 0, 0x00},
+                      SlotEndCase{"DataOutlastsTheTile", 16, 6, 8, 3, 5, 0x00}),
+    [](const ::testing::TestParamInfo<SlotEndCase>& info) { return std::string(info.param.name); });
