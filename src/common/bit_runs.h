@@ -27,6 +27,14 @@ public:
         turns_ ^= uint64_t{1} << (63 - (position & 63));
     }
 
+    // The turns of one word at once (its pixels' flips, first pixel highest), for a caller that
+    // gathers a word's turns itself; words come in order, and a word before the one at hand adds
+    // nothing.
+    void turnWord(int32_t word, uint64_t turns) {
+        if (word > word_) moveTo(word);
+        turns_ ^= turns;
+    }
+
     // Writes the rest of the row; a row whose last run is black ends black. Bits past the width are 0.
     void finish() {
         const int32_t words = (width_ + 63) >> 6;

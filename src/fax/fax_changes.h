@@ -15,8 +15,9 @@ struct FaxChanges {
     int32_t reached;   // how far a row was decoded (meaningful after an error)
 };
 
-// Entries after the last change that hold the width, so that searches along a line stop there.
-constexpr int32_t faxSentinels = 4;
+// Entries after the last change that hold the width, so that searches along a line stop there
+// (enough for faxStepB1AfterVertical to look three steps ahead from any index a seek leaves).
+constexpr int32_t faxSentinels = 6;
 
 // Entries an array for rows of the width needs.
 constexpr int32_t faxChangeEntries(int32_t width) { return width + 2 + 1 + faxSentinels; }
@@ -36,15 +37,21 @@ inline void faxSeekB1(const FaxChanges& reference, int32_t& b1Index, int32_t a0,
 
 // After a vertical mode put a1 at b1 + offset, a0 = a1 and the colour changed: the next b1 is the
 // change after the old b1, or the one before it when a1 fell left of that. As the line's changes
-// never decrease, both are found by stepping from the one before the old b1, the first step without
-// a branch (on dense pages the number of steps is what the predictor misses). b1Index is at most
-// the line's count + 1 here, as every seek leaves it.
+// never decrease, both are found by stepping from the one before the old b1. On dense pages the
+// number of steps is what the predictor misses, so the first three are counted without a branch,
+// from three loads that do not wait on each other (the sentinels stop the count at the line's
+// end); only a longer walk loops. b1Index is at most the line's count + 1 here, as every seek
+// leaves it.
 inline void faxStepB1AfterVertical(const FaxChanges& reference, int32_t& b1Index, int32_t a1, int32_t width) {
     const int32_t* ref = reference.positions;
     const int32_t passed = a1 < width ? a1 : width - 1;  // changes at or left of this are passed
     int32_t index = b1Index > 0 ? b1Index - 1 : 1;
-    index += ref[index] <= passed ? 2 : 0;
-    while (ref[index] <= passed) index += 2;
+    const int32_t steps = static_cast<int32_t>(ref[index] <= passed) + static_cast<int32_t>(ref[index + 2] <= passed) +
+                          static_cast<int32_t>(ref[index + 4] <= passed);
+    index += 2 * steps;
+    if (steps == 3) {
+        while (ref[index] <= passed) index += 2;
+    }
     b1Index = index;
 }
 

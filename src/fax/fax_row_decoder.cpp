@@ -26,7 +26,7 @@ struct ChangesSink {
 };
 
 // One-dimensional rows also draw each change at once, so that the row needs no second pass. (The
-// two-dimensional loop is drawn afterwards: it has no registers to spare for the painter.)
+// two-dimensional loops have no registers to spare for a whole painter; see decodeTwoDModes.)
 struct PaintingSink : ChangesSink {
     pxcommon::ChangePainter painter;
     bool add(int32_t position) {
@@ -35,6 +35,20 @@ struct PaintingSink : ChangesSink {
         return true;
     }
 };
+
+// Hands the turns of a finished word to the painter: out of line, so that the plain loop keeps only
+// the word at hand and its turns in registers.
+__attribute__((noinline)) void handOverTurns(pxcommon::ChangePainter& painter, int32_t word, uint64_t turns) {
+    painter.turnWord(word, turns);
+}
+
+// Draws the changes the run loop left before the plain loop takes over: out of line with a copy of
+// the painter, as the drawing loop runs fastest on its own with the painter in registers.
+__attribute__((noinline)) void turnAll(pxcommon::ChangePainter& painter, const int32_t* positions, int32_t count) {
+    pxcommon::ChangePainter local = painter;
+    for (int32_t i = 0; i < count; ++i) local.turn(positions[i]);
+    painter = local;
+}
 
 }  // namespace
 
@@ -67,8 +81,17 @@ struct TwoDRowState {
 // four; once no credit is left the rest of the row goes the one-code way, in a loop of its own
 // (TakeRuns false), which keeps the registers of the plain loop to itself. Returns false when it
 // stopped for want of credit, with the row not done.
+//
+// The plain loop also draws its changes as they come (dense pages, where a row has thousands of
+// changes, no longer read them all back to draw the row): the turns of the word at hand gather in a
+// register, and only a word's end goes to the painter. Its work waits on nothing of the decoding's,
+// so it runs in the time each code waits for its table look-up and the reference line's loads.
+// Rows the run loop finishes are drawn afterwards, as before (text pages: few changes a row, drawn
+// fastest in a loop of their own). Each loop is a function of its own, so that the registers the
+// plain loop's drawing takes do not cost the run loop its own (text pages ran slower inlined).
 template <bool TakeRuns>
-inline bool decodeTwoDModes(TwoDRowState& state, FaxStripInput& input, int32_t width, const FaxChanges& refLine) {
+__attribute__((noinline)) bool decodeTwoDModes(TwoDRowState& state, FaxStripInput& input, int32_t width, const FaxChanges& refLine,
+                            pxcommon::ChangePainter& painter) {
     // Local copies of the reader and the row's array: the stores of changes cannot alias them, so
     // they stay in registers.
     pxcommon::T4BitReader in = state.in;
@@ -79,6 +102,22 @@ inline bool decodeTwoDModes(TwoDRowState& state, FaxStripInput& input, int32_t w
     int32_t status = state.status;
     int32_t runCredit = state.runCredit;
     bool stopped = true;
+    int32_t paintWord = 0;
+    uint64_t paintTurns = 0;
+    // A change into the row, drawn at once in the plain loop.
+    auto add = [&](int32_t position) {
+        if (!sink.add(position)) return false;
+        if (!TakeRuns) {
+            const int32_t word = position >> 6;
+            if (word != paintWord) {
+                handOverTurns(painter, paintWord, paintTurns);
+                paintWord = word;
+                paintTurns = 0;
+            }
+            paintTurns ^= uint64_t{1} << (63 - (position & 63));
+        }
+        return true;
+    };
     while (a0 < width) {
         if (TakeRuns && runCredit <= 0) {
             stopped = false;
@@ -144,7 +183,7 @@ inline bool decodeTwoDModes(TwoDRowState& state, FaxStripInput& input, int32_t w
             }
             // Some writers code the last change a pixel or two past the right edge: it ends the row.
             if (a1 > width) a1 = width;
-            if (a1 < width && !sink.add(a1)) {
+            if (a1 < width && !add(a1)) {
                 status = faxRowError;
                 break;
             }
@@ -172,7 +211,7 @@ inline bool decodeTwoDModes(TwoDRowState& state, FaxStripInput& input, int32_t w
             }
             const int32_t a1 = first < width - start ? start + first : width;
             const int32_t a2 = second < width - a1 ? a1 + second : width;
-            if ((a1 < width && !sink.add(a1)) || (a2 < width && !sink.add(a2))) {
+            if ((a1 < width && !add(a1)) || (a2 < width && !add(a2))) {
                 status = faxRowError;
                 break;
             }
@@ -193,6 +232,7 @@ inline bool decodeTwoDModes(TwoDRowState& state, FaxStripInput& input, int32_t w
             break;
         }
     }
+    if (!TakeRuns) handOverTurns(painter, paintWord, paintTurns);
     state.in = in;
     state.sink = sink;
     state.a0 = a0;
@@ -204,10 +244,15 @@ inline bool decodeTwoDModes(TwoDRowState& state, FaxStripInput& input, int32_t w
 
 }  // namespace
 
-int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& reference, FaxChanges& row) {
+int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& reference, FaxChanges& row,
+                         pxcommon::ChangePainter& painter, bool* painted) {
     const FaxChanges refLine = reference;
     TwoDRowState state{reader, {row.positions, row.capacity, 0}, -1, 0, faxRowDone, 16};
-    if (!decodeTwoDModes<true>(state, reader.input, width, refLine)) decodeTwoDModes<false>(state, reader.input, width, refLine);
+    *painted = !decodeTwoDModes<true>(state, reader.input, width, refLine, painter);
+    if (*painted) {
+        turnAll(painter, row.positions, state.sink.count);
+        decodeTwoDModes<false>(state, reader.input, width, refLine, painter);
+    }
     static_cast<pxcommon::T4BitReader&>(reader) = state.in;
     row.count = state.sink.count;
     row.reached = state.a0 < 0 ? 0 : (state.a0 > width ? width : state.a0);

@@ -21,7 +21,10 @@ enum FaxRowStatus : int32_t {
 int32_t faxDecodeOneDRow(FaxBitReader& reader, int32_t width, FaxChanges& row, pxcommon::ChangePainter& painter);
 
 // Two-dimensional row (pass, horizontal and vertical modes) against reference, whose changes are
-// closed by faxCloseChanges.
-int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& reference, FaxChanges& row);
+// closed by faxCloseChanges. Rows of many short runs are drawn on painter as they are decoded
+// (*painted true: all the row's changes are turned on it); the others are left to be drawn from
+// their changes.
+int32_t faxDecodeTwoDRow(FaxBitReader& reader, int32_t width, const FaxChanges& reference, FaxChanges& row,
+                         pxcommon::ChangePainter& painter, bool* painted);
 
 }  // namespace pxfax

@@ -69,14 +69,14 @@ void faxDecodeRow(FaxStripDecoder* decoder, uint8_t* pixels) {
     FaxChanges& row = decoder->current;
     const int32_t width = decoder->width;
     pxcommon::ChangePainter painter(pixels, width);
-    bool painted = false;  // the row decoder drew the row as it went (one-dimensional rows)
+    bool painted = false;  // the row decoder drew the row as it went (one-dimensional and dense rows)
     row.count = 0;
     row.reached = 0;
     int32_t status = faxRowError;
     if (!decoder->ended) {
         FaxBitReader& reader = decoder->reader;
         if (decoder->faxMode == faxModeGroup4) {
-            status = faxDecodeTwoDRow(reader, width, decoder->reference, row);
+            status = faxDecodeTwoDRow(reader, width, decoder->reference, row, painter, &painted);
             // Group 4 has no EOLs to find the way back: an error (or the end-of-block code) ends the data.
             if (status != faxRowDone || pxcommon::t4Overrun(reader)) decoder->ended = true;
         } else {
@@ -85,7 +85,7 @@ void faxDecodeRow(FaxStripDecoder* decoder, uint8_t* pixels) {
                 decoder->ended = true;
             } else {
                 if (twoDimensional) {
-                    status = faxDecodeTwoDRow(reader, width, decoder->reference, row);
+                    status = faxDecodeTwoDRow(reader, width, decoder->reference, row, painter, &painted);
                 } else {
                     status = faxDecodeOneDRow(reader, width, row, painter);
                     painted = true;

@@ -37,19 +37,21 @@ TEST(FaxDamage, RandomBytesDecodeToSomeRows) {
 }
 
 TEST(FaxDamage, CutStripKeepsTheRowsBeforeTheCut) {
-    const Page page = documentPage(1728, 200, 21);
-    for (int32_t mode : modes) {
-        testhost::RowSource host;
-        const Bytes whole = savePage(host, page, mode, false).data;
-        for (size_t keep : {size_t(0), size_t(1), whole.size() / 3, whole.size() / 2, whole.size() - 3}) {
-            const Bytes cut(whole.begin(), whole.begin() + ptrdiff_t(keep));
-            const LoadRun run = loadStrips({cut}, pageSetup(page, mode));
-            ASSERT_EQ(run.result, 1);
-            const int32_t differs = firstDifferentRow(run.page, page);
-            // The rows are of about equal size: those within the first part of the bytes survive.
-            EXPECT_GE(differs == -1 ? page.height : differs,
-                      int32_t(int64_t(page.height) * int64_t(keep) / int64_t(whole.size()) * 9 / 10) - 2)
-                << mode << " keep " << keep;
+    // A letter, and noise, whose two-dimensional rows are drawn while they are decoded.
+    for (const Page& page : {documentPage(1728, 200, 21), noisePage(1728, 200, 21)}) {
+        for (int32_t mode : modes) {
+            testhost::RowSource host;
+            const Bytes whole = savePage(host, page, mode, false).data;
+            for (size_t keep : {size_t(0), size_t(1), whole.size() / 3, whole.size() / 2, whole.size() - 3}) {
+                const Bytes cut(whole.begin(), whole.begin() + ptrdiff_t(keep));
+                const LoadRun run = loadStrips({cut}, pageSetup(page, mode));
+                ASSERT_EQ(run.result, 1);
+                const int32_t differs = firstDifferentRow(run.page, page);
+                // The rows are of about equal size: those within the first part of the bytes survive.
+                EXPECT_GE(differs == -1 ? page.height : differs,
+                          int32_t(int64_t(page.height) * int64_t(keep) / int64_t(whole.size()) * 9 / 10) - 2)
+                    << mode << " keep " << keep;
+            }
         }
     }
 }
