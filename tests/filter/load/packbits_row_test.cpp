@@ -130,27 +130,33 @@ TEST(UnpackBitsRowRuns, EveryRunLengthFillsExactlyItsBytes) {
             }
         }
     }
-    CodedFile in("packbits_run_lengths.bin", coded);
-    ASSERT_TRUE(in.file.isOpen());
-    for (const RowCase& c : cases) {
-        const int32_t rowBytes = c.lead + c.length;
-        Bytes row(size_t(rowBytes + pxtif::packBitsOvershoot), 0xEE);
-        const Bytes previous(row.size(), 0xEE);
-        const int32_t consumed = pxtif::unpackBitsRow(row.data(), previous.data(), rowBytes, &in.input);
-        const int32_t codeBytes = (c.lead > 0 ? 2 : 0) + (c.literal ? c.length + 1 : 2);
-        ASSERT_EQ(consumed, codeBytes) << c.lead << " " << c.length << " " << c.literal;
-        // A run of up to 16 bytes is one 16-byte store, which past the row may leave anything up to
-        // 16 bytes from the run's start; nothing else past the row changes.
-        const int32_t loose = std::max(c.lead > 0 ? 16 : 0, c.length <= 16 ? c.lead + 16 : 0);
-        for (int32_t i = 0; i < int32_t(row.size()); ++i) {
-            if (i >= rowBytes && i < loose) continue;
-            uint8_t expected = 0xEE;
-            if (i < c.lead) {
-                expected = 0x5A;
-            } else if (i < rowBytes) {
-                expected = c.literal ? uint8_t(c.length + 3 * (i - c.lead) + 1) : uint8_t(c.length);
+    // Decoded in one buffer (no previous row given) or over a previous row in another.
+    for (const bool overPrevious : {false, true}) {
+        CodedFile in("packbits_run_lengths.bin", coded);
+        ASSERT_TRUE(in.file.isOpen());
+        for (const RowCase& c : cases) {
+            const int32_t rowBytes = c.lead + c.length;
+            Bytes row(size_t(rowBytes + pxtif::packBitsOvershoot), 0xEE);
+            const Bytes previous(row.size(), 0xEE);
+            const int32_t consumed =
+                pxtif::unpackBitsRow(row.data(), overPrevious ? previous.data() : nullptr, rowBytes, &in.input);
+            const int32_t codeBytes = (c.lead > 0 ? 2 : 0) + (c.literal ? c.length + 1 : 2);
+            ASSERT_EQ(consumed, codeBytes) << c.lead << " " << c.length << " " << c.literal;
+            // Over a previous row, a run of up to 16 bytes is one 16-byte store, which past the row
+            // may leave anything up to 16 bytes from the run's start; nothing else past it changes.
+            const int32_t loose =
+                !overPrevious ? 0 : std::max(c.lead > 0 ? 16 : 0, c.length <= 16 ? c.lead + 16 : 0);
+            for (int32_t i = 0; i < int32_t(row.size()); ++i) {
+                if (i >= rowBytes && i < loose) continue;
+                uint8_t expected = 0xEE;
+                if (i < c.lead) {
+                    expected = 0x5A;
+                } else if (i < rowBytes) {
+                    expected = c.literal ? uint8_t(c.length + 3 * (i - c.lead) + 1) : uint8_t(c.length);
+                }
+                ASSERT_EQ(row[size_t(i)], expected)
+                    << overPrevious << " " << c.lead << " " << c.length << " " << c.literal << " at " << i;
             }
-            ASSERT_EQ(row[size_t(i)], expected) << c.lead << " " << c.length << " " << c.literal << " at " << i;
         }
     }
 }
@@ -160,7 +166,7 @@ TEST(UnpackBitsRowRuns, EveryRunLengthFillsExactlyItsBytes) {
 namespace {
 
 // A row that ends short shows the previous row's bytes where no code reached, also when it ended
-// after short codes, which are written 16 bytes at a time with the previous row's bytes past them.
+// after short codes, which are written 16 bytes at a time.
 TEST(UnpackBitsRowShortRow, RestOfTheRowIsThePreviousRow) {
     struct ShortCase {
         const char* name;
@@ -191,13 +197,17 @@ TEST(UnpackBitsRowShortRow, RestOfTheRowIsThePreviousRow) {
         for (size_t i = 0; i < previous.size(); ++i) previous[i] = uint8_t(i * 7 + 3);
         for (int32_t i = at; i < rowBytes; ++i) expected[size_t(i)] = previous[size_t(i)];
 
-        CodedFile in("packbits_short_row.bin", coded);
-        ASSERT_TRUE(in.file.isOpen());
-        Bytes row(previous.size(), 0xEE);
-        const int32_t consumed = pxtif::unpackBitsRow(row.data(), previous.data(), rowBytes, &in.input);
-        EXPECT_EQ(consumed, int32_t(coded.size())) << c.name;
-        row.resize(size_t(rowBytes));
-        EXPECT_EQ(row, expected) << c.name;
+        // The row before is in another buffer, or in the row's own buffer.
+        for (const bool overPrevious : {false, true}) {
+            CodedFile in("packbits_short_row.bin", coded);
+            ASSERT_TRUE(in.file.isOpen());
+            Bytes row = overPrevious ? Bytes(previous.size(), 0xEE) : previous;
+            const int32_t consumed =
+                pxtif::unpackBitsRow(row.data(), overPrevious ? previous.data() : nullptr, rowBytes, &in.input);
+            EXPECT_EQ(consumed, int32_t(coded.size())) << c.name;
+            row.resize(size_t(rowBytes));
+            EXPECT_EQ(row, expected) << c.name << (overPrevious ? " over a previous row" : " in one buffer");
+        }
     }
 }
 
