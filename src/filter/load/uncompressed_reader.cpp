@@ -51,9 +51,6 @@ struct UncompressedRows {
             convert(rowBuffer);
             return ProducedRows{rowBuffer, 1, 0, pxOk};
         }
-        // Rows that lie whole in the read block are handed over from there, as many at a time as
-        // the slot still wants, when the page record says nobody reads past them: one copy (the
-        // read) instead of two, and one call here for a run of rows.
         if (page.rowsInPlace && rowBlockUsedUp(source, page.rowBytes)) {
             // The used-up block is refilled here rather than by fillRow, so that the first rows of
             // the new block are handed over where they lie too, instead of being copied into the
@@ -66,6 +63,9 @@ struct UncompressedRows {
                 return ProducedRows{rowBuffer, 1, 0, pxOk};
             }
         }
+        // Rows that lie whole in the read block are handed over from there, as many at a time as
+        // the slot still wants, when the page record says nobody reads past them: one copy (the
+        // read) instead of two, and one call here for a run of rows.
         if (page.rowsInPlace) {
             const int64_t inBlock = (source.filled - source.position) / std::max(page.rowBytes, 1);
             const int32_t count = static_cast<int32_t>(std::min<int64_t>(inBlock, rowsLeft));
