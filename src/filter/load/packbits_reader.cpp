@@ -1,5 +1,8 @@
 #include "load/packbits_reader.h"
 
+#include <cstring>
+#include <utility>
+
 #include "load/cmyk_row.h"
 #include "load/packbits_row.h"
 #include "load/row_form.h"
@@ -10,6 +13,9 @@
 namespace pxtif {
 
 namespace {
+
+// The largest row decoded into two buffers in turn.
+constexpr int32_t alternatedRowsLimit = 8192;
 
 int32_t refillFromStrips(void* source, uint8_t** bytes) { return readCodes(static_cast<StripSource*>(source), bytes); }
 
@@ -23,6 +29,16 @@ int32_t readPackBitsPage(const PageLoad& page) {
     int32_t rowSize = 0;
     const int32_t started = beginRowReader(page, &handover, &rowBuffer, &rowSize);
     if (started != pxOk) return started;
+    // Rows that fit the first-level cache twice over are decoded into two buffers in turn, each
+    // over the row before it, which lets short codes be written without reading the row (see
+    // unpackBitsRow); wider rows keep to one buffer, since two would push out of that cache the
+    // rows and codes the decoder works on.
+    pxcommon::KrnBlock otherRow;
+    if (rowSize <= alternatedRowsLimit) {
+        otherRow.reset(krnAlloc(rowSize));
+        if (!otherRow) return pxNoMemory;
+        std::memset(otherRow.get(), 0, static_cast<size_t>(rowSize));
+    }
     StripSource source;
     if (beginStripSource(&source, page, packBitsStrips, true) != pxOk) return pxNoMemory;
 
@@ -33,10 +49,12 @@ int32_t readPackBitsPage(const PageLoad& page) {
     input.refill = refillFromStrips;
     input.source = &source;
     uint8_t* row = rowBuffer.get();
+    uint8_t* previous = otherRow.get();
     return handOverEveryRow(
         &handover,
         [&](int32_t, int32_t, int32_t) {
-            const int32_t consumed = unpackBitsRow(row, page.rowBytes, &input);
+            if (previous != nullptr) std::swap(row, previous);
+            const int32_t consumed = unpackBitsRow(row, previous, page.rowBytes, &input);
             if (!codeRowDone(&source, consumed, input.ended)) dropPackBitsInput(&input);
             if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
             if (page.cmyk) cmykRowToRgb(row, directory.tileWidth);

@@ -61,19 +61,36 @@ inline void fillRun(uint8_t* to, uint8_t value, int32_t bytes) {
 
 // A photograph's codes are mostly short, of either kind, and the kind and length of one code do
 // not foretell the next: branching on them mispredicts on most codes. A code of up to 16 bytes is
-// written as one 16-byte blend instead: its literal bytes, or its byte repeated, where the code
-// writes, and the bytes already there past it (read and written back unchanged), so that not a
-// byte changes beyond the run. The caller guarantees 16 bytes from row (within the overshoot) and
-// 16 bytes after the code in the buffer.
-constexpr int32_t blendBytes = 16;
+// written as one 16-byte store instead: its literal bytes, or its byte repeated, and past the code
+// bytes that the next codes overwrite or, where the row ends short, that are the previous row's.
+// The caller guarantees 16 bytes from row (within the overshoot) and 16 bytes after the code in
+// the buffer.
+constexpr int32_t shortRunBytes = 16;
 
+// Decoded over a previous row in another buffer: past the code, whatever the 16 bytes hold, and
+// unpackBitsRow puts the previous row's bytes where the row ends short. Nothing is read from the
+// row: a load of the bytes past the code would overlap the 16-byte store made one code before,
+// could not take its bytes from that store and would wait for it to reach the cache, between
+// every two short codes.
+inline void writeShortRun(uint8_t* row, const uint8_t* from, bool literal) {
+    uint64_t value[2];
+    if (literal) {
+        std::memcpy(value, from, sizeof value);
+    } else {
+        value[0] = value[1] = from[0] * 0x0101010101010101ull;
+    }
+    std::memcpy(row, value, sizeof value);
+}
+
+// Decoded in one buffer: past the code, the bytes already there (read and written back
+// unchanged), so that not a byte changes beyond the run.
 inline void blendShortRun(uint8_t* row, const uint8_t* from, bool literal, int32_t bytes) {
     // The first bytes of the 16 read from 16 - bytes on are 0xFF, the rest 0.
-    static constexpr uint8_t masks[2 * blendBytes] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    static constexpr uint8_t masks[2 * shortRunBytes] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     uint64_t value[2], mask[2], old[2];
     std::memcpy(value, from, sizeof value);
-    std::memcpy(mask, masks + blendBytes - bytes, sizeof mask);
+    std::memcpy(mask, masks + shortRunBytes - bytes, sizeof mask);
     std::memcpy(old, row, sizeof old);
     const uint64_t repeated = from[0] * 0x0101010101010101ull;
     for (int i = 0; i < 2; ++i) {
@@ -98,6 +115,7 @@ inline bool haveInput(PackBitsInput* input) {
 
 // Decodes the codes that lie whole in the buffer (a code and its longest literal), from locals and
 // without refill checks; stops at the first code that may not, or once wanted bytes are out.
+template <bool overPrevious>
 inline void unpackBuffered(uint8_t*& row, int32_t& wanted, int32_t& consumed, PackBitsInput* input) {
     const uint8_t* buffer = input->buffer;
     int32_t position = input->position;
@@ -106,8 +124,12 @@ inline void unpackBuffered(uint8_t*& row, int32_t& wanted, int32_t& consumed, Pa
         const int32_t code = buffer[position++];
         const bool literal = code < 128;
         const int32_t length = literal ? code + 1 : 257 - code;
-        if (code != 128 && length <= blendBytes) {
-            blendShortRun(row, buffer + position, literal, length);
+        if (code != 128 && length <= shortRunBytes) {
+            if constexpr (overPrevious) {
+                writeShortRun(row, buffer + position, literal);
+            } else {
+                blendShortRun(row, buffer + position, literal, length);
+            }
             const int32_t used = literal ? length : 1;
             position += used;
             row += length;
@@ -137,10 +159,15 @@ inline void unpackBuffered(uint8_t*& row, int32_t& wanted, int32_t& consumed, Pa
 
 }  // namespace
 
-int32_t unpackBitsRow(uint8_t* row, int32_t wanted, PackBitsInput* input) {
+int32_t unpackBitsRow(uint8_t* row, const uint8_t* previous, int32_t wanted, PackBitsInput* input) {
+    uint8_t* const start = row;
     int32_t consumed = 0;
     while (wanted > 0) {
-        unpackBuffered(row, wanted, consumed, input);
+        if (previous != nullptr) {
+            unpackBuffered<true>(row, wanted, consumed, input);
+        } else {
+            unpackBuffered<false>(row, wanted, consumed, input);
+        }
         if (wanted <= 0) break;
         // One code near the buffer's end, with refills.
         if (!haveInput(input)) break;
@@ -169,6 +196,9 @@ int32_t unpackBitsRow(uint8_t* row, int32_t wanted, PackBitsInput* input) {
         }
         // 128 is a no-operation code.
     }
+    // The row ended short: the rest of it is the previous row's, as if decoded over it (which
+    // also covers what the short runs wrote past their codes).
+    if (wanted > 0 && previous != nullptr) std::memcpy(row, previous + (row - start), static_cast<size_t>(wanted));
     return consumed;
 }
 

@@ -27,8 +27,12 @@ struct PackBitsInput {
 
 // Decodes codes into row until at least wanted bytes were produced; the last code may write up to
 // packBitsOvershoot bytes further. A refill that brings nothing ends the row where it stands, and
-// every row after it until the input is dropped. Returns the number of input bytes consumed.
-int32_t unpackBitsRow(uint8_t* row, int32_t wanted, PackBitsInput* input);
+// every row after it until the input is dropped; the bytes of the row that no code reached are
+// then the row before's. That row is in row itself when previous is null: the codes change no
+// byte past what they write. Otherwise previous is another buffer of at least wanted bytes holding
+// it (the caller alternates the two), and a short code may also write up to 16 bytes from where
+// it starts, whatever it ends with. Returns the number of input bytes consumed.
+int32_t unpackBitsRow(uint8_t* row, const uint8_t* previous, int32_t wanted, PackBitsInput* input);
 
 // Drops the buffered bytes, so that the next row starts with a refill (after a seek to a new strip).
 inline void dropPackBitsInput(PackBitsInput* input) {

@@ -88,9 +88,8 @@ void passRun(StripSource* source, int32_t got) {
     }
 }
 
-// Refills the block with streamed rows: on a page of several strips, strip after strip until the
-// block is full; strips that follow on in the file come with one read. False when the first read
-// brings nothing.
+}  // namespace
+
 bool refillRows(StripSource* source) {
     source->position = 0;
     source->filled = 0;
@@ -131,6 +130,8 @@ bool refillRows(StripSource* source) {
     }
     return source->filled > 0;
 }
+
+namespace {
 
 // Streamed codes: true when strip strip begins where the strip before it ends in the file.
 bool followsInFile(const TiffDirectory& directory, int32_t strip) {

@@ -147,6 +147,17 @@ inline uint8_t* takeRow(StripSource* source, int32_t byteCount) {
     return at;
 }
 
+// True when the block is used up and the next fillRow of byteCount bytes would start by refilling
+// it (no stop waits, and the row is shorter than the block).
+inline bool rowBlockUsedUp(const StripSource& source, int32_t byteCount) {
+    return source.position >= source.filled && !source.pendingStop && byteCount < source.blockSize;
+}
+
+// Refills the block with streamed rows, as fillRow does when the block is used up: on a page of
+// several strips, strip after strip until the block is full; strips that follow on in the file
+// come with one read. False when the first read brings nothing.
+bool refillRows(StripSource* source);
+
 // Drops what is left of the current strip, so that the next fill starts the next strip. A page of
 // one strip has no next strip and is left as it is.
 void skipStripRest(StripSource* source);

@@ -24,6 +24,9 @@ struct UncompressedRows {
     const BandHandover& handover;
     uint8_t* rowBuffer;
     uint8_t* planeBuffer;
+    // False when rows reach the host as they are stored: the rows of a tiled page are a few hundred
+    // bytes each, and a call per row that changes nothing would cost a part of their copy.
+    bool rowsChange;
     // The row buffer keeps what the last row held, as a short row shows it, so the row taken last
     // from the block goes into it before the next row is filled there.
     const uint8_t* lastFromBlock = nullptr;
@@ -34,6 +37,7 @@ struct UncompressedRows {
     }
 
     void convert(uint8_t* row) const {
+        if (!rowsChange) return;
         const TiffDirectory& directory = *page.directory;
         if (page.reversedBits) reverseStoredBits(row, page.rowBytes);
         if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
@@ -46,6 +50,18 @@ struct UncompressedRows {
             readPlanarRow(source, planar, handover, band, column, r, planeBuffer, rowBuffer);
             convert(rowBuffer);
             return ProducedRows{rowBuffer, 1, 0, pxOk};
+        }
+        if (page.rowsInPlace && rowBlockUsedUp(source, page.rowBytes)) {
+            // The used-up block is refilled here rather than by fillRow, so that the first rows of
+            // the new block are handed over where they lie too, instead of being copied into the
+            // row buffer; the row buffer is given the last row of the old block first, for a
+            // refill that brings less than a row. The reads are the ones fillRow would make.
+            if (lastFromBlock != nullptr) std::memcpy(rowBuffer, lastFromBlock, static_cast<size_t>(page.rowBytes));
+            lastFromBlock = nullptr;
+            if (!refillRows(&source)) {
+                convert(rowBuffer);
+                return ProducedRows{rowBuffer, 1, 0, pxOk};
+            }
         }
         // Rows that lie whole in the read block are handed over from there, as many at a time as
         // the slot still wants, when the page record says nobody reads past them: one copy (the
@@ -97,7 +113,8 @@ int32_t readUncompressedPage(const PageLoad& page) {
     } else if (beginStripSource(&source, page, uncompressedStrips, true) != pxOk) {
         return pxNoMemory;
     }
-    UncompressedRows producer{page, source, planar, handover, rowBuffer.get(), planeBuffer.get()};
+    const bool rowsChange = page.reversedBits || page.reduce12 || page.cmyk || directory.rowForm != rowFormByDepth;
+    UncompressedRows producer{page, source, planar, handover, rowBuffer.get(), planeBuffer.get(), rowsChange};
     return handOverRows(&handover, SlotRows::wholeBand, producer);
 }
 

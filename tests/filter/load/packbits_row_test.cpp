@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kernel_guards.h"
 #include "support/tiff_builder.h"
 
@@ -40,9 +42,10 @@ std::vector<Bytes> unpackRows(const Bytes& coded, int32_t rowBytes, int32_t rowC
     CodedFile in("packbits_rows.bin", coded);
     EXPECT_TRUE(in.file.isOpen());
     std::vector<Bytes> rows;
+    const Bytes previous(size_t(rowBytes + pxtif::packBitsOvershoot), 0xEE);
     for (int32_t r = 0; r < rowCount; ++r) {
         Bytes row(size_t(rowBytes + pxtif::packBitsOvershoot), 0xEE);
-        consumed->push_back(pxtif::unpackBitsRow(row.data(), rowBytes, &in.input));
+        consumed->push_back(pxtif::unpackBitsRow(row.data(), previous.data(), rowBytes, &in.input));
         row.resize(size_t(rowBytes));
         rows.push_back(row);
     }
@@ -127,22 +130,83 @@ TEST(UnpackBitsRowRuns, EveryRunLengthFillsExactlyItsBytes) {
             }
         }
     }
-    CodedFile in("packbits_run_lengths.bin", coded);
-    ASSERT_TRUE(in.file.isOpen());
-    for (const RowCase& c : cases) {
-        const int32_t rowBytes = c.lead + c.length;
-        Bytes row(size_t(rowBytes + pxtif::packBitsOvershoot), 0xEE);
-        const int32_t consumed = pxtif::unpackBitsRow(row.data(), rowBytes, &in.input);
-        const int32_t codeBytes = (c.lead > 0 ? 2 : 0) + (c.literal ? c.length + 1 : 2);
-        ASSERT_EQ(consumed, codeBytes) << c.lead << " " << c.length << " " << c.literal;
-        for (int32_t i = 0; i < int32_t(row.size()); ++i) {
-            uint8_t expected = 0xEE;
-            if (i < c.lead) {
-                expected = 0x5A;
-            } else if (i < rowBytes) {
-                expected = c.literal ? uint8_t(c.length + 3 * (i - c.lead) + 1) : uint8_t(c.length);
+    // Decoded in one buffer (no previous row given) or over a previous row in another.
+    for (const bool overPrevious : {false, true}) {
+        CodedFile in("packbits_run_lengths.bin", coded);
+        ASSERT_TRUE(in.file.isOpen());
+        for (const RowCase& c : cases) {
+            const int32_t rowBytes = c.lead + c.length;
+            Bytes row(size_t(rowBytes + pxtif::packBitsOvershoot), 0xEE);
+            const Bytes previous(row.size(), 0xEE);
+            const int32_t consumed =
+                pxtif::unpackBitsRow(row.data(), overPrevious ? previous.data() : nullptr, rowBytes, &in.input);
+            const int32_t codeBytes = (c.lead > 0 ? 2 : 0) + (c.literal ? c.length + 1 : 2);
+            ASSERT_EQ(consumed, codeBytes) << c.lead << " " << c.length << " " << c.literal;
+            // Over a previous row, a run of up to 16 bytes is one 16-byte store, which past the row
+            // may leave anything up to 16 bytes from the run's start; nothing else past it changes.
+            const int32_t loose =
+                !overPrevious ? 0 : std::max(c.lead > 0 ? 16 : 0, c.length <= 16 ? c.lead + 16 : 0);
+            for (int32_t i = 0; i < int32_t(row.size()); ++i) {
+                if (i >= rowBytes && i < loose) continue;
+                uint8_t expected = 0xEE;
+                if (i < c.lead) {
+                    expected = 0x5A;
+                } else if (i < rowBytes) {
+                    expected = c.literal ? uint8_t(c.length + 3 * (i - c.lead) + 1) : uint8_t(c.length);
+                }
+                ASSERT_EQ(row[size_t(i)], expected)
+                    << overPrevious << " " << c.lead << " " << c.length << " " << c.literal << " at " << i;
             }
-            ASSERT_EQ(row[size_t(i)], expected) << c.lead << " " << c.length << " " << c.literal << " at " << i;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A row that ends short shows the previous row's bytes where no code reached, also when it ended
+// after short codes, which are written 16 bytes at a time.
+TEST(UnpackBitsRowShortRow, RestOfTheRowIsThePreviousRow) {
+    struct ShortCase {
+        const char* name;
+        int32_t runs;      // two-byte repeat runs (0xFF, value) first
+        int32_t literals;  // then one-byte literals (0x00, value)
+        int32_t noOps;     // then no-operation codes, before the file ends
+    };
+    const ShortCase cases[] = {
+        {"AfterRepeatRuns", 100, 0, 200},
+        {"AfterLiterals", 0, 90, 200},
+        {"AfterBothKinds", 40, 40, 3},
+    };
+    constexpr int32_t rowBytes = 1000;
+    for (const ShortCase& c : cases) {
+        Bytes coded;
+        Bytes expected(static_cast<size_t>(rowBytes));
+        int32_t at = 0;
+        for (int32_t i = 0; i < c.runs; ++i, at += 2) {
+            coded.insert(coded.end(), {0xFF, uint8_t(i + 1)});
+            expected[size_t(at)] = expected[size_t(at + 1)] = uint8_t(i + 1);
+        }
+        for (int32_t i = 0; i < c.literals; ++i, ++at) {
+            coded.insert(coded.end(), {0x00, uint8_t(0x80 + i)});
+            expected[size_t(at)] = uint8_t(0x80 + i);
+        }
+        coded.insert(coded.end(), size_t(c.noOps), 0x80);
+        Bytes previous(size_t(rowBytes + pxtif::packBitsOvershoot));
+        for (size_t i = 0; i < previous.size(); ++i) previous[i] = uint8_t(i * 7 + 3);
+        for (int32_t i = at; i < rowBytes; ++i) expected[size_t(i)] = previous[size_t(i)];
+
+        // The row before is in another buffer, or in the row's own buffer.
+        for (const bool overPrevious : {false, true}) {
+            CodedFile in("packbits_short_row.bin", coded);
+            ASSERT_TRUE(in.file.isOpen());
+            Bytes row = overPrevious ? Bytes(previous.size(), 0xEE) : previous;
+            const int32_t consumed =
+                pxtif::unpackBitsRow(row.data(), overPrevious ? previous.data() : nullptr, rowBytes, &in.input);
+            EXPECT_EQ(consumed, int32_t(coded.size())) << c.name;
+            row.resize(size_t(rowBytes));
+            EXPECT_EQ(row, expected) << c.name << (overPrevious ? " over a previous row" : " in one buffer");
         }
     }
 }

@@ -171,4 +171,39 @@ TEST(StripStreamFaults, AFailedReadCostsOnlyTheRowThatMeetsIt) {
     }
 }
 
+TEST(StripStreamFaults, ReadsThatComeShortStillGiveEveryRow) {
+    // Rows of 4 bytes handed over from where they were read, in strips of 2 rows or in one strip
+    // (which is read on from the file, a read at a time); from the n-th read on every read brings
+    // at most 3 bytes, so that refills bring less than a row and rows are put together from
+    // several reads. The rows are the same for every n.
+    constexpr uint8_t width = 4;
+    for (const uint32_t rowsPerStrip : {2u, 6u}) {
+        Rows good;
+        std::vector<Bytes> strips(6 / rowsPerStrip);
+        for (uint8_t y = 0; y < 6; ++y) {
+            good.emplace_back();
+            for (uint8_t x = 0; x < width; ++x) good.back().push_back(uint8_t(1 + y * width + x));
+            Bytes& strip = strips[y / rowsPerStrip];
+            strip.insert(strip.end(), good.back().begin(), good.back().end());
+        }
+        TiffBuilder b;
+        b.page().image(width, 6).shorts(278, {rowsPerStrip}).strips(strips);
+        const std::string path = testsupport::writeTempFile("strip_stream_short_reads.tif", b.bytes());
+        krnTestReset();
+        ASSERT_EQ(testhost::loadFile(path).image.rows, good);
+        const int32_t reads = krnTestCallCount(KrnCall::read);
+        int32_t loads = 0;
+        for (int32_t nth = 1; nth <= reads; ++nth) {
+            krnTestReset();
+            krnTestShortTransfer(KrnCall::read, nth, 3, true);
+            const testhost::Loaded loaded = testhost::loadFile(path);
+            krnTestReset();
+            if (loaded.result != 1) continue;  // a read of the header or directory
+            ++loads;
+            EXPECT_EQ(loaded.image.rows, good) << rowsPerStrip << " rows a strip, short from read " << nth;
+        }
+        EXPECT_GT(loads, 0) << rowsPerStrip << " rows a strip";
+    }
+}
+
 }  // namespace
