@@ -20,7 +20,8 @@ constexpr uint32_t maxBufferBytes = 1u << 27;
 constexpr uint32_t emptySlot = 0xFFFFFFFF;  // no key is all ones: no prefix code is 4095
 constexpr uint32_t codeMask = 0xFFF;
 constexpr uint32_t slotMask = lzwHashSlots - 1;
-constexpr int32_t slotShift = 32 - lzwHashBits;  // a hash is the product's top bits
+constexpr int32_t slotShift = 32 - lzwHashBits;     // a byte's hash is the product's top bits
+constexpr int32_t prefixSpread = lzwHashBits - 12;  // prefix codes lie this many bits up in a hash
 
 // Writes the whole bytes of the buffer and keeps a partly filled byte at its front.
 int32_t flushWholeBytes(LzwCodeBuffer* lzwBytes, LzwEncoder* encoder) {
@@ -145,9 +146,12 @@ int32_t lzwEncode(LzwCodeBuffer* lzwBytes, const uint8_t* bytes, int32_t count, 
         const auto key = static_cast<uint32_t>(c * 4096 + current);
         // The byte's Fibonacci hash spreads the keys evenly, so that the runs linear probing walks
         // stay short; it does not wait for the string matched so far, which joins it by one xor:
-        // a multiply of the whole key lay on the chain from one byte's probe to the next.
+        // a multiply of the whole key lay on the chain from one byte's probe to the next. The
+        // prefix joins shifted up: the neighbouring prefix codes that a photograph's strings mostly
+        // follow then land slots apart, not in one run with the byte's other strings (on
+        // photographs a second probe came three times as often).
         const uint32_t byteHash = (static_cast<uint32_t>(c) * 0x9E3779B1u) >> slotShift;
-        uint32_t h = (byteHash ^ static_cast<uint32_t>(current)) & slotMask;
+        uint32_t h = (byteHash ^ static_cast<uint32_t>(current) << prefixSpread) & slotMask;
         uint32_t slot = slots[h];
         // Linear probing: a further probe reads the next slot, mostly in the same cache line.
         while (slot >> 12 != key && slot != emptySlot) {
