@@ -23,8 +23,8 @@ namespace {
 // A streamed page given to the host in bands (a bitmap of another width) gets bands of this height.
 constexpr int32_t streamBandRows = 64;
 constexpr int32_t maxPlanes = 4;
-// Rows of a tile are short (768 bytes for 256 RGB pixels), and each decoder call and row step cost
-// about as much as decoding a hundred bytes: such rows are decoded up to this many bytes at a time.
+// Rows of a tile are short (768 bytes for 256 RGB pixels): a decoder call per row made tiled pages
+// load a fifth slower than strips. Short rows are decoded up to this many bytes in one call.
 constexpr int32_t rowBlockBytes = 16 * 1024;
 
 enum class Undo { none, bytes8, fields16, bytes24, bytes32, words, samples };
@@ -131,6 +131,23 @@ int32_t decodeFrom(const LzwPage& page, StripStream* stream, uint8_t* out, int32
     return lzwDecode(&stream->code, out, count, stream->decoder.get<LzwDecoder>());
 }
 
+// Undoes the page's predictor in one decoded row.
+void undoPredictor(const LzwPage& page, uint8_t* row) {
+    switch (page.undo) {
+        case Undo::bytes8: predictorUndo8(pixelsIn(page, 1), row, row); break;
+        case Undo::fields16: predictorUndo16(pixelsIn(page, 2), row, row); break;
+        case Undo::bytes24: predictorUndo24(pixelsIn(page, 3), row, row); break;
+        case Undo::bytes32: predictorUndoCmyk(pixelsIn(page, 4), row, row); break;
+        case Undo::words: predictorUndoWords(pixelsIn(page, 2), row, row); break;
+        case Undo::samples: {
+            const int32_t bytes = pxtif::highByteSampleBytes(page.rowForm);
+            predictorUndoSamples(pixelsIn(page, bytes), bytes, page.byteOrder == 'M', row);
+            break;
+        }
+        case Undo::none: break;
+    }
+}
+
 // The next row of the open streams, the predictor undone and converted for the host.
 int32_t decodeRow(LzwPage* page, uint8_t* row) {
     if (page->planes == 1) {
@@ -147,19 +164,7 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
         }
         interleavePlanes(planeRows, n, page->planes, n, row);
     }
-    switch (page->undo) {
-        case Undo::bytes8: predictorUndo8(pixelsIn(*page, 1), row, row); break;
-        case Undo::fields16: predictorUndo16(pixelsIn(*page, 2), row, row); break;
-        case Undo::bytes24: predictorUndo24(pixelsIn(*page, 3), row, row); break;
-        case Undo::bytes32: predictorUndoCmyk(pixelsIn(*page, 4), row, row); break;
-        case Undo::words: predictorUndoWords(pixelsIn(*page, 2), row, row); break;
-        case Undo::samples: {
-            const int32_t bytes = pxtif::highByteSampleBytes(page->rowForm);
-            predictorUndoSamples(pixelsIn(*page, bytes), bytes, page->byteOrder == 'M', row);
-            break;
-        }
-        case Undo::none: break;
-    }
+    undoPredictor(*page, row);
     if (page->reduce12) pxtif::reduce12BitRow(row, pixelsIn(*page, 2));
     if (page->cmyk) pxtif::cmykRowToRgb(row, pixelsIn(*page, 4));
     pxtif::convertRow(page->rowForm, page->byteOrder, row, page->pixels);
@@ -204,22 +209,13 @@ struct LzwRows {
 
     void skipRestOfSlot() {}
 
-    // rows rows of a page whose rows need only the predictor undone: the stream's bytes are one
-    // request, then each row is undone where it lies.
+    // The next rows rows in one decoder request, for a page whose rows need only the predictor
+    // undone; each row is then undone where it lies.
     pxtif::ProducedRows decodeRows(int32_t rows) {
         uint8_t* block = page->rowBlock.get<uint8_t>();
         const int32_t n = page->rowBytes;
         const int32_t result = decodeFrom(*page, &page->streams[0], block, rows * n);
-        for (int32_t k = 0; result == pxOk && k < rows; ++k) {
-            uint8_t* row = block + static_cast<int64_t>(k) * n;
-            switch (page->undo) {
-                case Undo::bytes8: predictorUndo8(pixelsIn(*page, 1), row, row); break;
-                case Undo::fields16: predictorUndo16(pixelsIn(*page, 2), row, row); break;
-                case Undo::bytes24: predictorUndo24(pixelsIn(*page, 3), row, row); break;
-                case Undo::bytes32: predictorUndoCmyk(pixelsIn(*page, 4), row, row); break;
-                default: break;
-            }
-        }
+        for (int32_t k = 0; result == pxOk && k < rows; ++k) undoPredictor(*page, block + static_cast<int64_t>(k) * n);
         return pxtif::ProducedRows{block, rows, n, result};
     }
 };
@@ -284,8 +280,7 @@ int32_t lzwLoadPage(const PageLoad& record) {
 
     // Short rows that need no conversion besides the predictor go in blocks; without the block's
     // memory they go one at a time, as the same bytes.
-    const bool plainRows = page.planes == 1 && !page.reduce12 && !page.cmyk && page.rowForm == pxtif::rowFormByDepth &&
-                           page.undo != Undo::words && page.undo != Undo::samples;
+    const bool plainRows = page.planes == 1 && !page.reduce12 && !page.cmyk && page.rowForm == pxtif::rowFormByDepth;
     if (plainRows && rowBytes <= rowBlockBytes / 2) {
         page.rowBlock.reset(krnAlloc(rowBlockBytes));
         if (page.rowBlock) page.rowBlockRows = rowBlockBytes / rowBytes;
