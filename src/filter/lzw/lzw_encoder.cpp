@@ -17,10 +17,12 @@ constexpr uint32_t minBufferBytes = 4;
 // A larger buffer is used only this far, so that bit offsets stay in 32 bits.
 constexpr uint32_t maxBufferBytes = 1u << 27;
 
-constexpr uint32_t emptySlot = 0xFFFFFFFF;  // no key is all ones: no prefix code is 4095
 constexpr uint32_t codeMask = 0xFFF;
+constexpr uint32_t emptySlot = 0xFFFFFFFF;  // no key is all ones: no prefix code is 4095
+constexpr int32_t keyShift = 12;            // a slot's key lies above its code
 constexpr uint32_t slotMask = lzwHashSlots - 1;
-constexpr int32_t slotShift = 32 - lzwHashBits;  // a hash is the product's top bits
+constexpr int32_t slotShift = 32 - lzwHashBits;     // a byte's hash is the product's top bits
+constexpr int32_t prefixSpread = lzwHashBits - 12;  // prefix codes lie this many bits up in a hash
 
 // Writes the whole bytes of the buffer and keeps a partly filled byte at its front.
 int32_t flushWholeBytes(LzwCodeBuffer* lzwBytes, LzwEncoder* encoder) {
@@ -63,6 +65,11 @@ public:
         return true;
     }
 
+    // Appends code of width bits (0: nothing) where the caller knows the buffer has room for it.
+    void append(uint32_t code, int32_t width) { writer_.put(code, width); }
+
+    int32_t bitPosition() const { return writer_.bitPosition(); }
+
     // Leaves the buffer and the encoder's position as if each code had been stored on its own.
     void settle() {
         writer_.store();
@@ -74,6 +81,20 @@ private:
     LzwCodeBuffer* lzwBytes_;
     LzwEncoder* encoder_;
     LzwCodeWriter writer_;
+};
+
+// What stays fixed between the rare steps of coding, copied out of the encoder so that it stays in
+// registers.
+struct SteadyStretch {
+    explicit SteadyStretch(const LzwEncoder& encoder)
+        : width(encoder.codeWidth),
+          bitLimit(encoder.bitLimit),
+          checkpoint(encoder.checkpoint),
+          eventCode(encoder.maxCode + 1 < lzwEncoderTableFull ? encoder.maxCode + 1 : lzwEncoderTableFull) {}
+    int32_t width;        // of the codes put out
+    int32_t bitLimit;     // a code that would end beyond it writes the buffer first
+    uint32_t checkpoint;  // the input count at which the ratio is looked at
+    uint32_t eventCode;   // the next code at which the width grows or the table is full
 };
 
 // Empties the table and puts out the clear code (at the width before it), then starts again at 9 bits.
@@ -136,31 +157,52 @@ int32_t lzwEncode(LzwCodeBuffer* lzwBytes, const uint8_t* bytes, int32_t count, 
     }
     EncoderOutput output(lzwBytes, encoder);
     uint32_t* const slots = encoder->hashSlots;
-    int32_t current = encoder->currentCode;
-    // Kept in a register: stores into the table could otherwise be taken to change it.
+    uint32_t current = static_cast<uint32_t>(encoder->currentCode);
+    // The state every byte touches is kept in registers: stores into the table could otherwise be
+    // taken to change the encoder's fields, and each would be loaded and stored again per byte.
     uint32_t inputCount = encoder->inputCount;
+    uint32_t nextCode = encoder->nextCode;
+    uint32_t outputBits = encoder->outputBits;
+    SteadyStretch stretch(*encoder);
     for (; i < count; ++i) {
-        const int32_t c = bytes[i];
+        const auto c = static_cast<uint32_t>(bytes[i]);
         inputCount += 1;
-        const auto key = static_cast<uint32_t>(c * 4096 + current);
+        const uint32_t key = c * 4096 + current;
         // The byte's Fibonacci hash spreads the keys evenly, so that the runs linear probing walks
         // stay short; it does not wait for the string matched so far, which joins it by one xor:
-        // a multiply of the whole key lay on the chain from one byte's probe to the next.
-        const uint32_t byteHash = (static_cast<uint32_t>(c) * 0x9E3779B1u) >> slotShift;
-        uint32_t h = (byteHash ^ static_cast<uint32_t>(current)) & slotMask;
+        // a multiply of the whole key lay on the chain from one byte's probe to the next. The
+        // prefix joins shifted up: the neighbouring prefix codes that a photograph's strings mostly
+        // follow then land slots apart, not in one run with the byte's other strings (on
+        // photographs a second probe came three times as often).
+        const uint32_t byteHash = (c * 0x9E3779B1u) >> slotShift;
+        uint32_t h = (byteHash ^ current << prefixSpread) & slotMask;
         uint32_t slot = slots[h];
         // Linear probing: a further probe reads the next slot, mostly in the same cache line.
-        while (slot >> 12 != key && slot != emptySlot) {
+        while (slot >> keyShift != key && slot != emptySlot) {
             h = (h + 1) & slotMask;
             slot = slots[h];
         }
         if (slot != emptySlot) {
-            current = static_cast<int32_t>(slot & codeMask);
+            current = slot & codeMask;
+            continue;
+        }
+        // A new string: its prefix's code goes out and it takes the next code. Only the rare steps
+        // (a full buffer, a wider code, a full table, a ratio checkpoint) leave this short path.
+        const bool rare = (output.bitPosition() + stretch.width > stretch.bitLimit) |
+                          (nextCode + 1 >= stretch.eventCode) | (inputCount >= stretch.checkpoint);
+        if (!rare) {
+            output.append(current, stretch.width);
+            outputBits += static_cast<uint32_t>(stretch.width);
+            slots[h] = key << keyShift | nextCode;
+            nextCode += 1;
+            current = c;
             continue;
         }
 
-        if (!output.put(static_cast<uint32_t>(current))) return pxShortWrite;
-        slots[h] = key << 12 | encoder->nextCode;
+        encoder->outputBits = outputBits;
+        encoder->nextCode = nextCode;
+        if (!output.put(current)) return pxShortWrite;
+        slots[h] = key << keyShift | encoder->nextCode;
         encoder->nextCode += 1;
         current = c;
         bool stillWriting = true;
@@ -181,10 +223,15 @@ int32_t lzwEncode(LzwCodeBuffer* lzwBytes, const uint8_t* bytes, int32_t count, 
             }
         }
         if (!stillWriting) return pxShortWrite;
+        nextCode = encoder->nextCode;
+        outputBits = encoder->outputBits;
+        stretch = SteadyStretch(*encoder);
     }
     output.settle();
     encoder->inputCount = inputCount;
-    encoder->currentCode = current;
+    encoder->nextCode = nextCode;
+    encoder->outputBits = outputBits;
+    encoder->currentCode = static_cast<int32_t>(current);
     return pxOk;
 }
 

@@ -23,6 +23,9 @@ namespace {
 // A streamed page given to the host in bands (a bitmap of another width) gets bands of this height.
 constexpr int32_t streamBandRows = 64;
 constexpr int32_t maxPlanes = 4;
+// Rows of a tile are short (768 bytes for 256 RGB pixels): a decoder call per row made tiled pages
+// load a fifth slower than strips. Short rows are decoded up to this many bytes in one call.
+constexpr int32_t rowBlockBytes = 16 * 1024;
 
 enum class Undo { none, bytes8, fields16, bytes24, bytes32, words, samples };
 
@@ -53,6 +56,8 @@ struct LzwPage {
     StripStream streams[maxPlanes];
     pxcommon::KrnBlock row;
     pxcommon::KrnBlock planeRows;
+    pxcommon::KrnBlock rowBlock;  // rowBlockRows rows back to back, for rows that need no conversion
+    int32_t rowBlockRows = 0;
 };
 
 int32_t pixelsIn(const LzwPage& page, int32_t bytesPerPixel) {
@@ -126,6 +131,23 @@ int32_t decodeFrom(const LzwPage& page, StripStream* stream, uint8_t* out, int32
     return lzwDecode(&stream->code, out, count, stream->decoder.get<LzwDecoder>());
 }
 
+// Undoes the page's predictor in one decoded row.
+void undoPredictor(const LzwPage& page, uint8_t* row) {
+    switch (page.undo) {
+        case Undo::bytes8: predictorUndo8(pixelsIn(page, 1), row, row); break;
+        case Undo::fields16: predictorUndo16(pixelsIn(page, 2), row, row); break;
+        case Undo::bytes24: predictorUndo24(pixelsIn(page, 3), row, row); break;
+        case Undo::bytes32: predictorUndoCmyk(pixelsIn(page, 4), row, row); break;
+        case Undo::words: predictorUndoWords(pixelsIn(page, 2), row, row); break;
+        case Undo::samples: {
+            const int32_t bytes = pxtif::highByteSampleBytes(page.rowForm);
+            predictorUndoSamples(pixelsIn(page, bytes), bytes, page.byteOrder == 'M', row);
+            break;
+        }
+        case Undo::none: break;
+    }
+}
+
 // The next row of the open streams, the predictor undone and converted for the host.
 int32_t decodeRow(LzwPage* page, uint8_t* row) {
     if (page->planes == 1) {
@@ -142,19 +164,7 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
         }
         interleavePlanes(planeRows, n, page->planes, n, row);
     }
-    switch (page->undo) {
-        case Undo::bytes8: predictorUndo8(pixelsIn(*page, 1), row, row); break;
-        case Undo::fields16: predictorUndo16(pixelsIn(*page, 2), row, row); break;
-        case Undo::bytes24: predictorUndo24(pixelsIn(*page, 3), row, row); break;
-        case Undo::bytes32: predictorUndoCmyk(pixelsIn(*page, 4), row, row); break;
-        case Undo::words: predictorUndoWords(pixelsIn(*page, 2), row, row); break;
-        case Undo::samples: {
-            const int32_t bytes = pxtif::highByteSampleBytes(page->rowForm);
-            predictorUndoSamples(pixelsIn(*page, bytes), bytes, page->byteOrder == 'M', row);
-            break;
-        }
-        case Undo::none: break;
-    }
+    undoPredictor(*page, row);
     if (page->reduce12) pxtif::reduce12BitRow(row, pixelsIn(*page, 2));
     if (page->cmyk) pxtif::cmykRowToRgb(row, pixelsIn(*page, 4));
     pxtif::convertRow(page->rowForm, page->byteOrder, row, page->pixels);
@@ -183,10 +193,12 @@ struct LzwRows {
         return pxOk;
     }
 
-    pxtif::ProducedRows produce(int32_t band, int32_t, int32_t r, int32_t) {
+    pxtif::ProducedRows produce(int32_t band, int32_t, int32_t r, int32_t rowsLeft) {
         uint8_t* row = page->row.get<uint8_t>();
         const int64_t y = int64_t{band} * handover->bandRows + r;
         int32_t result = pxOk;
+        const int64_t rows = std::min<int64_t>({rowsLeft, page->rowBlockRows, pageHeight - y});
+        if (inPage && rows > 1) return decodeRows(static_cast<int32_t>(rows));
         if (inPage && y < pageHeight) {
             result = decodeRow(page, row);
         } else {
@@ -196,6 +208,16 @@ struct LzwRows {
     }
 
     void skipRestOfSlot() {}
+
+    // The next rows rows in one decoder request, for a page whose rows need only the predictor
+    // undone; each row is then undone where it lies.
+    pxtif::ProducedRows decodeRows(int32_t rows) {
+        uint8_t* block = page->rowBlock.get<uint8_t>();
+        const int32_t n = page->rowBytes;
+        const int32_t result = decodeFrom(*page, &page->streams[0], block, rows * n);
+        for (int32_t k = 0; result == pxOk && k < rows; ++k) undoPredictor(*page, block + static_cast<int64_t>(k) * n);
+        return pxtif::ProducedRows{block, rows, n, result};
+    }
 };
 
 }  // namespace
@@ -254,6 +276,14 @@ int32_t lzwLoadPage(const PageLoad& record) {
             result = openStrip(page, &stream, k, 0);
             if (result != pxOk) return result;
         }
+    }
+
+    // Short rows that need no conversion besides the predictor go in blocks; without the block's
+    // memory they go one at a time, as the same bytes.
+    const bool plainRows = page.planes == 1 && !page.reduce12 && !page.cmyk && page.rowForm == pxtif::rowFormByDepth;
+    if (plainRows && rowBytes <= rowBlockBytes / 2) {
+        page.rowBlock.reset(krnAlloc(rowBlockBytes));
+        if (page.rowBlock) page.rowBlockRows = rowBlockBytes / rowBytes;
     }
 
     LzwRows producer{&page, &handover, pageHeight};

@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PeerCase{"RowStripsWithPredictor", "rgb-3c-8b.tiff", "-c lzw:2 -r 1"},
                       PeerCase{"BigEndianStrips", "rgb-3c-8b.tiff", "-B -c lzw:2 -r 16"},
                       PeerCase{"TilesWithPredictor", "rgb-3c-8b.tiff", "-c lzw:2 -t -w 32 -l 48"},
+                      PeerCase{"GreyTilesWithPredictor", "minisblack-1c-8b.tiff", "-c lzw:2 -t -w 16 -l 32"},
+                      PeerCase{"RgbaTilesWithPredictor", "32bpp-None.tiff", "-c lzw:2 -t -w 32 -l 16"},
                       PeerCase{"PlanarStripsWithPredictor", "rgb-3c-8b.tiff", "-c lzw:2 -p separate -r 20"},
                       PeerCase{"PlanarTiles", "rgb-3c-8b.tiff", "-c lzw -p separate -t -w 32 -l 32"},
                       PeerCase{"PlanarOneStripPerPlane", "hopper.tif", "-c lzw:2 -p separate -r 9999"},
