@@ -28,9 +28,29 @@ struct UncompressedRows {
     // from the block goes into it before the next row is filled there.
     const uint8_t* lastFromBlock = nullptr;
 
-    int32_t startSlot(int32_t, int32_t) { return pxOk; }
+    // The plane strip (or tile) the slot just started reads from.
+    int64_t planeChunk = 0;
+
+    int32_t startSlot(int32_t band, int32_t column) {
+        planeChunk = static_cast<int64_t>(band) * handover.tilesAcross + column;
+        return pxOk;
+    }
     void skipRestOfSlot() {
         if (!page.planar) skipStripRest(&source);
+    }
+
+    // Once the strips have run out, every row still to come is the one the row buffer holds, and the
+    // hand-over repeats it across the band instead of starting the tile columns one by one. A plane
+    // row is interleaved anew from the plane buffer, which keeps what it held, so its conversion
+    // gives the same row each time; a chunky row is converted again where it lies, which leaves it
+    // as it is only on pages without a conversion (a FillOrder-reversed row would turn around once
+    // more), so those pages go on row by row.
+    bool slotsLeft() const {
+        if (page.planar) return planeChunk < planar.stripsPerPlane;
+        const TiffDirectory& directory = *page.directory;
+        const bool convertKeepsRow =
+            !page.reversedBits && !page.reduce12 && !page.cmyk && directory.rowForm == rowFormByDepth;
+        return !convertKeepsRow || !rowsExhausted(source);
     }
 
     void convert(uint8_t* row) const {
