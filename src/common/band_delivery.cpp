@@ -73,18 +73,31 @@ void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, cons
         return;
     }
     const int32_t shown = std::min(rows, handover->bufferRows);
-    for (int32_t r = 0; r < shown; ++r) {
-        uint8_t* target = handover->bandBuffer + static_cast<int64_t>(r) * handover->bytesPerLine;
-        // The first column's bytes, then what is written so far copied behind itself: the columns
-        // repeat every tileRowBytes, and the last one is cut where the columns end.
-        int64_t written = rowBytes;
-        std::memcpy(target + start, row, static_cast<size_t>(written));
-        while (start + written < end) {
-            const int64_t more = std::min(written, end - start - written);
-            std::memcpy(target + start + written, target + start, static_cast<size_t>(more));
-            written += more;
-        }
+    if (shown <= 0) return;
+    // The first row: the first column's bytes, then what is written so far copied behind itself:
+    // the columns repeat every tileRowBytes, and the last one is cut where the columns end.
+    uint8_t* first = handover->bandBuffer + start;
+    int64_t written = rowBytes;
+    std::memcpy(first, row, static_cast<size_t>(written));
+    while (start + written < end) {
+        const int64_t more = std::min(written, end - start - written);
+        std::memcpy(first + written, first, static_cast<size_t>(more));
+        written += more;
     }
+    // Every other row holds the same columns: one copy a row, however narrow the tiles.
+    for (int32_t r = 1; r < shown; ++r) {
+        std::memcpy(first + static_cast<int64_t>(r) * handover->bytesPerLine, first, static_cast<size_t>(end - start));
+    }
+}
+
+void repeatDownColumn(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t rows, const uint8_t* row) {
+    const int64_t from = std::max(rowInBand, 0);
+    const int64_t to = std::min<int64_t>(static_cast<int64_t>(rowInBand) + rows, handover->bufferRows);
+    const int64_t columnOffset = static_cast<int64_t>(column) * handover->tileRowBytes;
+    if (from >= to || column < 0 || columnOffset >= handover->bytesPerLine) return;
+    const auto bytes = static_cast<size_t>(std::min<int64_t>(handover->tileRowBytes, handover->bytesPerLine - columnOffset));
+    uint8_t* target = handover->bandBuffer + from * handover->bytesPerLine + columnOffset;
+    for (int64_t r = from; r < to; ++r, target += handover->bytesPerLine) std::memcpy(target, row, bytes);
 }
 
 void startBand(BandHandover* handover, int32_t band) {

@@ -111,6 +111,10 @@ inline int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowIn
 // would one column at a time, in time linear in the bytes written.
 void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, const uint8_t* row);
 
+// tileLayout: puts row into rows rowInBand to rowInBand + rows - 1 of tile column column, as
+// handOverRow would one row at a time.
+void repeatDownColumn(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t rows, const uint8_t* row);
+
 // Starts band band: tileLayout with a bandFill clears the band's rows; otherwise nothing.
 void startBand(BandHandover* handover, int32_t band);
 
@@ -128,8 +132,8 @@ enum class SlotRows {
     bufferRows, // stripLayout: the rows the bitmap shows; tileLayout: the rows bandBuffer holds
 };
 
-// Rows a producer decoded: count rows from first on, stride bytes apart; a result other than
-// pxOk ends the load with it.
+// Rows a producer decoded: count rows from first on, stride bytes apart (stride 0: count times the
+// same row); a result other than pxOk ends the load with it.
 struct ProducedRows {
     uint8_t* first = nullptr;
     int32_t count = 0;
@@ -191,6 +195,11 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
             for (int32_t r = 0; result == pxOk && r < rows;) {
                 const ProducedRows produced = producer.produce(band, column, r, rows - r);
                 result = produced.result;
+                if (result == pxOk && produced.stride == 0 && produced.count > 1 && !handover->stripLayout) {
+                    repeatDownColumn(handover, column, r, produced.count, produced.first);
+                    r += produced.count;
+                    continue;
+                }
                 for (int32_t k = 0; result == pxOk && k < produced.count; ++k) {
                     result = handOverRow(handover, column, r + k, produced.first + static_cast<int64_t>(k) * produced.stride);
                 }
