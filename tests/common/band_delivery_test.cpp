@@ -354,3 +354,71 @@ INSTANTIATE_TEST_SUITE_P(
                       TableEndCase{"EndInTheSecondBand", 64, 4, 5, 2, 12},
                       TableEndCase{"TableCoversThePage", 24, 2, 8, 1, 6}),
     [](const ::testing::TestParamInfo<TableEndCase>& info) { return std::string(info.param.name); });
+
+// A producer whose every slot gives rows numbered on from 1, until row repeatFrom of the slot,
+// and from there the same row to the slot's end. With Runs that row comes once for all of them
+// (stride 0), as a decoder whose data has ended gives it; without, once for each row.
+template <bool Runs>
+struct RepeatingProducer {
+    RepeatingProducer(int32_t rowBytes, int32_t from) : row(size_t(rowBytes)), repeatFrom(from) {}
+    std::vector<uint8_t> row;
+    int32_t repeatFrom;
+    uint8_t produced = 0;
+    int32_t startSlot(int32_t, int32_t) { return 1; }
+    ProducedRows produce(int32_t, int32_t column, int32_t r, int32_t rowsLeft) {
+        if (r < repeatFrom) {
+            std::fill(row.begin(), row.end(), ++produced);
+            return ProducedRows{row.data(), 1, 0, 1};
+        }
+        std::fill(row.begin(), row.end(), uint8_t(0xA0 + column));
+        return ProducedRows{row.data(), Runs ? rowsLeft : 1, 0, 1};
+    }
+    void skipRestOfSlot() {}
+};
+
+struct RepeatCase {
+    const char* name;
+    int32_t bitmapWidth;
+    int32_t bitmapHeight;
+    int32_t tileWidth;
+    int32_t tileRowBytes;
+    int32_t tileLength;
+    int32_t repeatFrom;
+    SlotRows rows;
+};
+
+class RepeatedRows : public ::testing::TestWithParam<RepeatCase> {};
+
+// A run of one repeated row puts into the band exactly what the same rows one at a time put there:
+// none past the rows the band holds, none past the line, the last column cut at it.
+TEST_P(RepeatedRows, BandsMatchTheRowByRowHandOver) {
+    const RepeatCase& c = GetParam();
+    auto handOver = [&](auto& producer, CollectedImage* image) {
+        HostBitmap bitmap = bitmapOf(c.bitmapWidth, c.bitmapHeight, 8);
+        image->rowBytes = bitmap.bytesPerLine;
+        BandHandover handover;
+        EXPECT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(image),
+                                              pageOf(c.tileWidth, c.tileLength, c.tileRowBytes)),
+                  1);
+        EXPECT_EQ(pxcommon::handOverRows(&handover, c.rows, producer), 1);
+    };
+    RepeatingProducer<false> rowByRow(c.tileRowBytes, c.repeatFrom);
+    CollectedImage expected;
+    handOver(rowByRow, &expected);
+    RepeatingProducer<true> runs(c.tileRowBytes, c.repeatFrom);
+    CollectedImage image;
+    handOver(runs, &image);
+    EXPECT_EQ(image.rowCounts, expected.rowCounts);
+    EXPECT_EQ(testhost::firstDifference(image.rows, expected.rows), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RepeatedRows,
+    ::testing::Values(RepeatCase{"FromTheFirstRow", 12, 6, 4, 4, 3, 0, SlotRows::shownRows},
+                      RepeatCase{"MidTileLastColumnCut", 10, 8, 4, 4, 4, 2, SlotRows::wholeBand},
+                      // Tile rows of three bytes a pixel: the second column is cut, the third lies
+                      // past the line.
+                      RepeatCase{"ColumnsPastTheLine", 3, 4, 1, 3, 4, 1, SlotRows::wholeBand},
+                      RepeatCase{"BitmapShorterThanTheTile", 16, 3, 8, 8, 10, 1, SlotRows::bufferRows},
+                      RepeatCase{"LastBandCut", 8, 7, 8, 8, 3, 2, SlotRows::shownRows}),
+    [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
