@@ -100,6 +100,19 @@ void repeatDownColumn(BandHandover* handover, int32_t column, int32_t rowInBand,
     for (int64_t r = from; r < to; ++r, target += handover->bytesPerLine) std::memcpy(target, row, bytes);
 }
 
+void copyLineDown(BandHandover* handover, int32_t line, int32_t rows) {
+    const int64_t end = std::min(rows, handover->bufferRows);
+    if (line < 0 || line + 1 >= end) return;
+    const int64_t lineBytes = handover->bytesPerLine;
+    uint8_t* first = handover->bandBuffer + static_cast<int64_t>(line) * lineBytes;
+    // The lines written so far are copied behind themselves, each a copy of the first.
+    for (int64_t have = 1; line + have < end;) {
+        const int64_t more = std::min(have, end - line - have);
+        std::memcpy(first + have * lineBytes, first, static_cast<size_t>(more * lineBytes));
+        have += more;
+    }
+}
+
 void startBand(BandHandover* handover, int32_t band) {
     if (handover->stripLayout || handover->bandFill < 0) return;
     const int64_t bytes = static_cast<int64_t>(bandRowsShown(*handover, band)) * handover->bytesPerLine;

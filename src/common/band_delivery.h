@@ -115,6 +115,11 @@ void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, cons
 // handOverRow would one row at a time.
 void repeatDownColumn(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t rows, const uint8_t* row);
 
+// tileLayout: copies band line line whole onto the lines after it up to rows (never past the rows
+// bandBuffer holds), in time linear in the bytes written and with a copy count that grows only as
+// the logarithm of the lines.
+void copyLineDown(BandHandover* handover, int32_t line, int32_t rows);
+
 // Starts band band: tileLayout with a bandFill clears the band's rows; otherwise nothing.
 void startBand(BandHandover* handover, int32_t band);
 
@@ -164,7 +169,9 @@ inline int32_t columnRowCount(const BandHandover& handover, int32_t column, int3
 //                                                        // give the same blank row, row after row
 // Once a producer has no slot left, the band's remaining tile columns are not started one by one:
 // the blank row is decoded once and repeated across them (tileLayout), so that a page claiming
-// millions of tiles across costs no loop over them.
+// millions of tiles across costs no loop over them. Where every column before them ended in a run
+// of one repeated row (a tile whose data ran out), the band's lines from the latest run's start on
+// are then alike, and the first of them is copied down whole instead of row by row.
 // 1, or the first result other than 1 (a host's stop included).
 template <typename Producer>
 bool producerHasSlotsLeft(const Producer& producer) {
@@ -181,6 +188,8 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
     for (int32_t band = 0; result == pxOk && band < handover->bandCount; ++band) {
         const int32_t slotRows = slotRowCount(*handover, which, band);
         startBand(handover, band);
+        // Band rows from which each column so far has given one row over and over.
+        int32_t alikeFrom = 0;
         for (int32_t column = 0; result == pxOk && column < handover->tilesAcross; ++column) {
             result = producer.startSlot(band, column);
             const int32_t rows = columnRowCount(*handover, column, slotRows);
@@ -188,15 +197,19 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
                 if (rows > 0) {
                     const ProducedRows blank = producer.produce(band, column, 0, rows);
                     result = blank.result;
-                    if (result == pxOk) repeatAcrossBand(handover, column, rows, blank.first);
+                    const int32_t eachRow = std::min(rows, alikeFrom + 1);
+                    if (result == pxOk) repeatAcrossBand(handover, column, eachRow, blank.first);
+                    if (result == pxOk && eachRow < rows) copyLineDown(handover, eachRow - 1, rows);
                 }
                 break;
             }
+            int32_t repeatedFrom = rows;
             for (int32_t r = 0; result == pxOk && r < rows;) {
                 const ProducedRows produced = producer.produce(band, column, r, rows - r);
                 result = produced.result;
                 if (result == pxOk && produced.stride == 0 && produced.count > 1 && !handover->stripLayout) {
                     repeatDownColumn(handover, column, r, produced.count, produced.first);
+                    if (r + produced.count >= rows) repeatedFrom = r;
                     r += produced.count;
                     continue;
                 }
@@ -205,6 +218,7 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
                 }
                 r += produced.count > 0 ? produced.count : 1;
             }
+            alikeFrom = std::max(alikeFrom, repeatedFrom);
             if (result == pxOk && rows < handover->bandRows) producer.skipRestOfSlot();
         }
         if (result == pxOk) result = handOverBand(handover, band);
