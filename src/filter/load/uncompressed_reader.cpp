@@ -4,12 +4,10 @@
 #include <cstring>
 
 #include "kernel_guards.h"
-#include "load/cmyk_row.h"
 #include "load/planar_rows.h"
-#include "load/row_form.h"
 #include "load/row_reader.h"
+#include "load/stored_row_conversion.h"
 #include "load/strip_source.h"
-#include "load/twelve_bit_row.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -47,19 +45,10 @@ struct UncompressedRows {
     // more), so those pages go on row by row.
     bool slotsLeft() const {
         if (page.planar) return planeChunk < planar.stripsPerPlane;
-        const TiffDirectory& directory = *page.directory;
-        const bool convertKeepsRow =
-            !page.reversedBits && !page.reduce12 && !page.cmyk && directory.rowForm == rowFormByDepth;
-        return !convertKeepsRow || !rowsExhausted(source);
+        return convertsStoredRows(page, page.reversedBits) || !rowsExhausted(source);
     }
 
-    void convert(uint8_t* row) const {
-        const TiffDirectory& directory = *page.directory;
-        if (page.reversedBits) reverseStoredBits(row, page.rowBytes);
-        if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
-        if (page.cmyk) cmykRowToRgb(row, directory.tileWidth);
-        convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth);
-    }
+    void convert(uint8_t* row) const { convertStoredRow(page, row, page.reversedBits); }
 
     ProducedRows produce(int32_t band, int32_t column, int32_t r, int32_t rowsLeft) {
         if (page.planar) {
