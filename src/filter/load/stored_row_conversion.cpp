@@ -54,7 +54,8 @@ void convertStoredRow(const PageLoad& page, uint8_t* row, bool reverseBits) {
     if (!convertsStoredRows(page, reverseBits)) return;
     const TiffDirectory& directory = *page.directory;
     const int32_t pixels = directory.tileWidth;
-    int64_t zero = zeroTailStart(row, page.rowBytes);
+    // The bytes the conversions read or write: a widened row is longer than it was stored.
+    int64_t zero = zeroTailStart(row, std::max<int64_t>(page.rowBytes, deliveredRowBytes(page)));
     if (reverseBits) reverseStoredBits(row, static_cast<int32_t>(zero));
     if (page.reduce12) convertBeforeZeros(row, pixels, 16, 1, &zero, [&](int32_t count) { reduce12BitRow(row, count); });
     if (page.cmyk) {
