@@ -1,7 +1,8 @@
-// Uncompressed tiled pages whose tile table ends before the page does: the tile columns past the
-// table show the row the reader's buffer held last (as a short strip shows it), and they must show
-// exactly what they show when the table goes on with tiles that hold nothing, which the reader
-// takes one by one. A page whose rows are converted where they lie (FillOrder 2, 16-bit grey) is
+// Tiled pages whose tile table ends before the page does: the tile columns past the table show
+// what the reader gives for a tile without data (an uncompressed page the row its buffer held
+// last, as a short strip shows it; a Modified Huffman page white rows), and they must show exactly
+// what they show when the table goes on with tiles that hold nothing, which the reader takes one by
+// one. An uncompressed page whose rows are converted where they lie (FillOrder 2, 16-bit grey) is
 // changed again by every row, so its columns past the table are not all alike.
 #include <gtest/gtest.h>
 
@@ -14,12 +15,14 @@ using testsupport::TiffBuilder;
 
 struct TableEndCase {
     const char* name;
+    uint32_t compression;
     uint32_t width, height, bitsPerSample, samples;
     uint32_t tileWidth, tileLength;
     bool planar;
     uint32_t fillOrder;
     uint32_t storedTiles;  // tiles of each plane that hold data, the first in table order
     int32_t requestedBits;
+    int32_t photometric = -1;  // -1: as the page's samples give it
 };
 
 void PrintTo(const TableEndCase& c, std::ostream* os) { *os << c.name; }
@@ -33,7 +36,9 @@ Bytes tiledPage(const TableEndCase& c, const std::vector<Bytes>& tiles) {
         std::vector<uint32_t> counts;
         for (const Bytes& tile : tiles) counts.push_back(tile.empty() ? 16 : uint32_t(tile.size()));
         TiffBuilder b;
-        b.page().image(c.width, c.height, c.bitsPerSample, c.samples).shorts(322, {c.tileWidth}).shorts(323, {c.tileLength});
+        b.page().image(c.width, c.height, c.bitsPerSample, c.samples).shorts(259, {c.compression});
+        b.shorts(322, {c.tileWidth}).shorts(323, {c.tileLength});
+        if (c.photometric >= 0) b.shorts(262, {uint32_t(c.photometric)});
         b.shorts(266, {c.fillOrder}).shorts(284, {c.planar ? 2u : 1u}).longs(273, offsets).longs(279, counts).trailer(tail);
         return b.bytes();
     };
@@ -79,15 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, TileTableEnd,
     ::testing::Values(
         // Two bands of ten tiles across; the table ends after the second tile of the first band.
-        TableEndCase{"GreyEndsInTheFirstBand", 40, 4, 8, 1, 4, 2, false, 1, 2, 8},
+        TableEndCase{"GreyEndsInTheFirstBand", 1, 40, 4, 8, 1, 4, 2, false, 1, 2, 8},
         // The table ends halfway through the second band.
-        TableEndCase{"GreyEndsInTheSecondBand", 40, 5, 8, 1, 4, 2, false, 1, 15, 8},
-        TableEndCase{"BilevelWideTiles", 200, 3, 1, 1, 16, 3, false, 1, 3, 1},
-        TableEndCase{"BilevelReversedBitsOneRowTiles", 160, 2, 1, 1, 16, 1, false, 2, 3, 1},
+        TableEndCase{"GreyEndsInTheSecondBand", 1, 40, 5, 8, 1, 4, 2, false, 1, 15, 8},
+        TableEndCase{"BilevelWideTiles", 1, 200, 3, 1, 1, 16, 3, false, 1, 3, 1},
+        TableEndCase{"BilevelReversedBitsOneRowTiles", 1, 160, 2, 1, 1, 16, 1, false, 2, 3, 1},
         // Each row past the table takes the high bytes of the last once more: a row of sixteen
         // samples settles only after five of them.
-        TableEndCase{"SixteenBitGreyOneRowTiles", 128, 1, 16, 1, 16, 1, false, 1, 2, 8},
-        TableEndCase{"PlanarRgb", 40, 4, 8, 3, 4, 2, true, 1, 3, 24}),
+        TableEndCase{"SixteenBitGreyOneRowTiles", 1, 128, 1, 16, 1, 16, 1, false, 1, 2, 8},
+        TableEndCase{"PlanarRgb", 1, 40, 4, 8, 3, 4, 2, true, 1, 3, 24},
+        // Modified Huffman tiles of stray codes: what they decode to, then white past the table.
+        TableEndCase{"ModifiedHuffmanBlackIsZero", 2, 160, 3, 1, 1, 16, 2, false, 1, 3, 1},
+        TableEndCase{"ModifiedHuffmanWhiteIsZero", 2, 160, 2, 1, 1, 16, 2, false, 1, 2, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
