@@ -60,46 +60,22 @@ int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallbac
     return pxOk;
 }
 
-namespace {
-
-// A band cleared to the fill byte already holds a row of nothing else.
-bool rowIsBandFill(const BandHandover& handover, const uint8_t* row, int64_t bytes) {
-    return handover.bandFill >= 0 && std::all_of(row, row + bytes, [&](uint8_t byte) { return byte == handover.bandFill; });
-}
-
-// Copies bytes bytes from source to the same place of rows fromRow to toRow - 1 of the band, one
-// copy a row: tiles millions of rows long make these loops the whole of a load's work.
-void copyDownBand(BandHandover* handover, int64_t offset, int64_t bytes, int32_t fromRow, int32_t toRow,
-                  const uint8_t* source) {
-    const int32_t last = std::min(toRow, handover->bufferRows);
-    uint8_t* target = handover->bandBuffer + static_cast<int64_t>(std::max(fromRow, 0)) * handover->bytesPerLine + offset;
-    for (int32_t r = std::max(fromRow, 0); r < last; ++r, target += handover->bytesPerLine) {
-        if (target != source) std::memcpy(target, source, static_cast<size_t>(bytes));
-    }
-}
-
-}  // namespace
-
-void repeatDownColumn(BandHandover* handover, int32_t column, int32_t fromRow, int32_t toRow, uint8_t* row) {
-    const int64_t start = static_cast<int64_t>(column) * handover->tileRowBytes;
-    if (start >= handover->bytesPerLine || handover->tileRowBytes <= 0) return;
-    const int64_t rowBytes = std::min<int64_t>(handover->tileRowBytes, handover->bytesPerLine - start);
-    if (rowIsBandFill(*handover, row, rowBytes)) return;
-    copyDownBand(handover, start, rowBytes, fromRow, toRow, row);
-}
-
 void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, const uint8_t* row) {
     const int64_t start = static_cast<int64_t>(column) * handover->tileRowBytes;
     // The columns end at the line, or before it where they do not reach across it.
     const int64_t end = std::min<int64_t>(handover->bytesPerLine,
                                           static_cast<int64_t>(handover->tilesAcross) * handover->tileRowBytes);
     if (start >= end || handover->tileRowBytes <= 0) return;
+    // A band cleared to the fill byte already holds a row of nothing else.
     const int64_t rowBytes = std::min<int64_t>(handover->tileRowBytes, end - start);
-    if (rowIsBandFill(*handover, row, rowBytes)) return;
-    if (std::min(rows, handover->bufferRows) <= 0) return;
-    // The first band row: the first column's bytes, then what is written so far copied behind
-    // itself (the columns repeat every tileRowBytes, and the last one is cut where the columns
-    // end); every later row is a copy of it.
+    if (handover->bandFill >= 0 &&
+        std::all_of(row, row + rowBytes, [&](uint8_t byte) { return byte == handover->bandFill; })) {
+        return;
+    }
+    const int32_t shown = std::min(rows, handover->bufferRows);
+    if (shown <= 0) return;
+    // The first row: the first column's bytes, then what is written so far copied behind itself:
+    // the columns repeat every tileRowBytes, and the last one is cut where the columns end.
     uint8_t* first = handover->bandBuffer + start;
     int64_t written = rowBytes;
     std::memcpy(first, row, static_cast<size_t>(written));
@@ -108,7 +84,33 @@ void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, cons
         std::memcpy(first + written, first, static_cast<size_t>(more));
         written += more;
     }
-    copyDownBand(handover, start, end - start, 1, rows, first);
+    // Every other row holds the same columns: one copy a row, however narrow the tiles.
+    for (int32_t r = 1; r < shown; ++r) {
+        std::memcpy(first + static_cast<int64_t>(r) * handover->bytesPerLine, first, static_cast<size_t>(end - start));
+    }
+}
+
+void repeatDownColumn(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t rows, const uint8_t* row) {
+    const int64_t from = std::max(rowInBand, 0);
+    const int64_t to = std::min<int64_t>(static_cast<int64_t>(rowInBand) + rows, handover->bufferRows);
+    const int64_t columnOffset = static_cast<int64_t>(column) * handover->tileRowBytes;
+    if (from >= to || column < 0 || columnOffset >= handover->bytesPerLine) return;
+    const auto bytes = static_cast<size_t>(std::min<int64_t>(handover->tileRowBytes, handover->bytesPerLine - columnOffset));
+    uint8_t* target = handover->bandBuffer + from * handover->bytesPerLine + columnOffset;
+    for (int64_t r = from; r < to; ++r, target += handover->bytesPerLine) std::memcpy(target, row, bytes);
+}
+
+void copyLineDown(BandHandover* handover, int32_t line, int32_t rows) {
+    const int64_t end = std::min(rows, handover->bufferRows);
+    if (line < 0 || line + 1 >= end) return;
+    const int64_t lineBytes = handover->bytesPerLine;
+    uint8_t* first = handover->bandBuffer + static_cast<int64_t>(line) * lineBytes;
+    // The lines written so far are copied behind themselves, each a copy of the first.
+    for (int64_t have = 1; line + have < end;) {
+        const int64_t more = std::min(have, end - line - have);
+        std::memcpy(first + have * lineBytes, first, static_cast<size_t>(more * lineBytes));
+        have += more;
+    }
 }
 
 void startBand(BandHandover* handover, int32_t band) {

@@ -111,9 +111,14 @@ inline int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowIn
 // would one column at a time, in time linear in the bytes written.
 void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, const uint8_t* row);
 
-// tileLayout: puts row into rows fromRow to toRow - 1 of tile column column, as handOverRow would
-// row by row; nothing at all when the band was cleared to a fill that row holds already.
-void repeatDownColumn(BandHandover* handover, int32_t column, int32_t fromRow, int32_t toRow, uint8_t* row);
+// tileLayout: puts row into rows rowInBand to rowInBand + rows - 1 of tile column column, as
+// handOverRow would one row at a time.
+void repeatDownColumn(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t rows, const uint8_t* row);
+
+// tileLayout: copies band line line whole onto the lines after it up to rows (never past the rows
+// bandBuffer holds), in time linear in the bytes written and with a copy count that grows only as
+// the logarithm of the lines.
+void copyLineDown(BandHandover* handover, int32_t line, int32_t rows);
 
 // Starts band band: tileLayout with a bandFill clears the band's rows; otherwise nothing.
 void startBand(BandHandover* handover, int32_t band);
@@ -132,8 +137,8 @@ enum class SlotRows {
     bufferRows, // stripLayout: the rows the bitmap shows; tileLayout: the rows bandBuffer holds
 };
 
-// Rows a producer decoded: count rows from first on, stride bytes apart; a result other than
-// pxOk ends the load with it.
+// Rows a producer decoded: count rows from first on, stride bytes apart (stride 0: count times the
+// same row); a result other than pxOk ends the load with it.
 struct ProducedRows {
     uint8_t* first = nullptr;
     int32_t count = 0;
@@ -162,14 +167,11 @@ inline int32_t columnRowCount(const BandHandover& handover, int32_t column, int3
 //     bool slotsLeft() const;                            // false once the table has ended: the
 //                                                        // slot just started and every later one
 //                                                        // give the same blank row, row after row
-//     bool restOfSlotBlank() const;                      // true once the slot's data has ended:
-//                                                        // every row it gives from here on is the
-//                                                        // same blank row
 // Once a producer has no slot left, the band's remaining tile columns are not started one by one:
 // the blank row is decoded once and repeated across them (tileLayout), so that a page claiming
-// millions of tiles across costs no loop over them. Likewise, once a slot's data has ended, its
-// blank row is decoded once and repeated down the rest of the tile: a tile millions of rows long
-// whose data ended early costs no loop over its rows, and none at all in a band cleared to white.
+// millions of tiles across costs no loop over them. Where every column before them ended in a run
+// of one repeated row (a tile whose data ran out), the band's lines from the latest run's start on
+// are then alike, and the first of them is copied down whole instead of row by row.
 // 1, or the first result other than 1 (a host's stop included).
 template <typename Producer>
 bool producerHasSlotsLeft(const Producer& producer) {
@@ -181,20 +183,13 @@ bool producerHasSlotsLeft(const Producer& producer) {
 }
 
 template <typename Producer>
-bool producerSlotRestBlank(const Producer& producer) {
-    if constexpr (requires { producer.restOfSlotBlank(); }) {
-        return producer.restOfSlotBlank();
-    } else {
-        return false;
-    }
-}
-
-template <typename Producer>
 int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer) {
     int32_t result = pxOk;
     for (int32_t band = 0; result == pxOk && band < handover->bandCount; ++band) {
         const int32_t slotRows = slotRowCount(*handover, which, band);
         startBand(handover, band);
+        // Band rows from which each column so far has given one row over and over.
+        int32_t alikeFrom = 0;
         for (int32_t column = 0; result == pxOk && column < handover->tilesAcross; ++column) {
             result = producer.startSlot(band, column);
             const int32_t rows = columnRowCount(*handover, column, slotRows);
@@ -202,24 +197,28 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
                 if (rows > 0) {
                     const ProducedRows blank = producer.produce(band, column, 0, rows);
                     result = blank.result;
-                    if (result == pxOk) repeatAcrossBand(handover, column, rows, blank.first);
+                    const int32_t eachRow = std::min(rows, alikeFrom + 1);
+                    if (result == pxOk) repeatAcrossBand(handover, column, eachRow, blank.first);
+                    if (result == pxOk && eachRow < rows) copyLineDown(handover, eachRow - 1, rows);
                 }
                 break;
             }
+            int32_t repeatedFrom = rows;
             for (int32_t r = 0; result == pxOk && r < rows;) {
-                if (!handover->stripLayout && producerSlotRestBlank(producer)) {
-                    const ProducedRows blank = producer.produce(band, column, r, rows - r);
-                    result = blank.result;
-                    if (result == pxOk) repeatDownColumn(handover, column, r, rows, blank.first);
-                    break;
-                }
                 const ProducedRows produced = producer.produce(band, column, r, rows - r);
                 result = produced.result;
+                if (result == pxOk && produced.stride == 0 && produced.count > 1 && !handover->stripLayout) {
+                    repeatDownColumn(handover, column, r, produced.count, produced.first);
+                    if (r + produced.count >= rows) repeatedFrom = r;
+                    r += produced.count;
+                    continue;
+                }
                 for (int32_t k = 0; result == pxOk && k < produced.count; ++k) {
                     result = handOverRow(handover, column, r + k, produced.first + static_cast<int64_t>(k) * produced.stride);
                 }
                 r += produced.count > 0 ? produced.count : 1;
             }
+            alikeFrom = std::max(alikeFrom, repeatedFrom);
             if (result == pxOk && rows < handover->bandRows) producer.skipRestOfSlot();
         }
         if (result == pxOk) result = handOverBand(handover, band);

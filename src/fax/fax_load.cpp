@@ -36,6 +36,7 @@ struct FaxRowProducer {
     pxcommon::StripTableCursor* strips;
     FaxStripDecoder* decoder;
     uint8_t* row;
+    bool repeatsBlankRows;  // the tile layout: a row goes into the band, never to the host itself
 
     // Positions the decoder at the next strip of the table. Once the table has ended, or for a
     // strip that lies outside the file, the rows come out blank.
@@ -51,16 +52,18 @@ struct FaxRowProducer {
                 return pxOk;
         }
     }
-    pxcommon::ProducedRows produce(int32_t, int32_t, int32_t, int32_t) {
+    // Once a strip's data has ended, every row left in it is the same blank row. In the tile layout
+    // it is drawn once for all of them; in the strip layout each row reaches the host on its own,
+    // which may write into it, so each is drawn anew.
+    pxcommon::ProducedRows produce(int32_t, int32_t, int32_t, int32_t rowsLeft) {
+        const bool blankFromHere = repeatsBlankRows && decoder->ended;
         pxfax::faxDecodeRow(decoder, row);
-        return pxcommon::ProducedRows{row, 1, 0, pxOk};
+        return pxcommon::ProducedRows{row, blankFromHere ? rowsLeft : 1, 0, pxOk};
     }
     // The next strip is sought where it begins.
     void skipRestOfSlot() {}
     // Once the table has ended, every slot from then on is blank: its rows are all the same.
     bool slotsLeft() const { return !strips->tableEnded; }
-    // Once the strip's data has ended (or turned bad past finding an EOL), every row after is blank.
-    bool restOfSlotBlank() const { return decoder->ended; }
 };
 
 bool validMode(int32_t faxMode) {
@@ -121,6 +124,6 @@ int32_t PXTIF_CALL faxLoad(LoadBlock* /*request*/, int32_t fileHandle, const Fax
     pxcommon::BandHandover handover;
     const int32_t begun = pxcommon::beginBandHandover(&handover, bitmap, rowCallback, userData, layout);
     if (begun != pxOk) return begun;
-    FaxRowProducer producer{fileHandle, &stripTable, &decoder, row.get()};
+    FaxRowProducer producer{fileHandle, &stripTable, &decoder, row.get(), !handover.stripLayout};
     return pxcommon::handOverRows(&handover, pxcommon::SlotRows::shownRows, producer);
 }

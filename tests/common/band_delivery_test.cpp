@@ -355,81 +355,100 @@ INSTANTIATE_TEST_SUITE_P(
                       TableEndCase{"TableCoversThePage", 24, 2, 8, 1, 6}),
     [](const ::testing::TestParamInfo<TableEndCase>& info) { return std::string(info.param.name); });
 
-// A producer whose every slot holds dataRows rows of a number of their own (1, 2, ...) and then
-// ends: the rest of the slot is the blank byte. Only with TellsEnd does it say so, which lets the
-// hand-over repeat the blank row down the rest of the tile.
-template <bool TellsEnd>
-struct SlotEndingProducer {
-    SlotEndingProducer(int32_t rowBytes, int32_t rowsOfData, uint8_t blankByte)
-        : row(size_t(rowBytes)), dataRows(rowsOfData), blank(blankByte) {}
+// A producer whose slots give rows numbered on from 1, until row repeatFrom + column of the slot,
+// and from there the same row to the slot's end. With Runs that row comes once for all of them
+// (stride 0), as a decoder whose data has ended gives it, and the producer says when its table of
+// tableSlots slots has ended (none when tableSlots is negative); without, every row comes once and
+// every slot is started. Slots past the table give the blank byte.
+template <bool Runs>
+struct RepeatingProducer {
+    RepeatingProducer(int32_t rowBytes, int32_t from, int32_t slots)
+        : row(size_t(rowBytes)), repeatFrom(from), tableSlots(slots) {}
     std::vector<uint8_t> row;
-    int32_t dataRows;
-    uint8_t blank;
-    int32_t rowsInSlot = 0;
-    int32_t rowsProduced = 0;
+    int32_t repeatFrom;
+    int32_t tableSlots;
+    int32_t started = 0;
     uint8_t produced = 0;
     int32_t startSlot(int32_t, int32_t) {
-        rowsInSlot = 0;
+        ++started;
         return 1;
     }
-    ProducedRows produce(int32_t, int32_t, int32_t, int32_t) {
-        ++rowsProduced;
-        std::fill(row.begin(), row.end(), rowsInSlot++ < dataRows ? ++produced : blank);
-        return ProducedRows{row.data(), 1, 0, 1};
+    ProducedRows produce(int32_t, int32_t column, int32_t r, int32_t rowsLeft) {
+        if (tableSlots >= 0 && started > tableSlots) {
+            std::fill(row.begin(), row.end(), uint8_t{0x5A});
+            return ProducedRows{row.data(), 1, 0, 1};
+        }
+        if (r < repeatFrom + column) {
+            std::fill(row.begin(), row.end(), ++produced);
+            return ProducedRows{row.data(), 1, 0, 1};
+        }
+        std::fill(row.begin(), row.end(), uint8_t(0xA0 + column));
+        return ProducedRows{row.data(), Runs ? rowsLeft : 1, 0, 1};
     }
     void skipRestOfSlot() {}
-    bool restOfSlotBlank() const
-        requires TellsEnd
+    bool slotsLeft() const
+        requires Runs
     {
-        return rowsInSlot >= dataRows;
+        return tableSlots < 0 || started <= tableSlots;
     }
 };
 
-struct SlotEndCase {
+struct RepeatCase {
     const char* name;
     int32_t bitmapWidth;
     int32_t bitmapHeight;
     int32_t tileWidth;
+    int32_t tileRowBytes;
     int32_t tileLength;
-    int32_t dataRows;  // rows of each slot before its data ends
-    uint8_t blank;     // the band is cleared to 0xFF
+    int32_t repeatFrom;
+    int32_t tableSlots;
+    SlotRows rows;
+    int32_t bandFill = -1;
 };
 
-class BlankAfterSlotEnd : public ::testing::TestWithParam<SlotEndCase> {};
+class RepeatedRows : public ::testing::TestWithParam<RepeatCase> {};
 
-// Once a slot's data has ended, the band holds exactly what decoding every remaining row would have
-// put there, whether the blank row is the band's fill or not, and a blank row is decoded once a slot.
-TEST_P(BlankAfterSlotEnd, BandsMatchTheRowByRowHandOver) {
-    const SlotEndCase& c = GetParam();
-    const int32_t tileRowBytes = (c.tileWidth + 7) / 8;
+// A run of one repeated row puts into the band exactly what the same rows one at a time put there:
+// none past the rows the band holds, none past the line, the last column cut at it; and where the
+// table ends after such runs, the lines copied down whole hold what every column started and
+// produced row by row would have put there.
+TEST_P(RepeatedRows, BandsMatchTheRowByRowHandOver) {
+    const RepeatCase& c = GetParam();
     auto handOver = [&](auto& producer, CollectedImage* image) {
-        HostBitmap bitmap = bitmapOf(c.bitmapWidth, c.bitmapHeight, 1);
+        HostBitmap bitmap = bitmapOf(c.bitmapWidth, c.bitmapHeight, 8);
         image->rowBytes = bitmap.bytesPerLine;
-        BandLayout layout = pageOf(c.tileWidth, c.tileLength, tileRowBytes);
-        layout.bandFill = 0xFF;
-        layout.skipsColumnsPastLine = true;
+        BandLayout layout = pageOf(c.tileWidth, c.tileLength, c.tileRowBytes);
+        layout.bandFill = c.bandFill;
         BandHandover handover;
         EXPECT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(image), layout),
                   1);
-        EXPECT_EQ(pxcommon::handOverRows(&handover, SlotRows::shownRows, producer), 1);
+        EXPECT_EQ(pxcommon::handOverRows(&handover, c.rows, producer), 1);
     };
-    SlotEndingProducer<false> everyRow(tileRowBytes, c.dataRows, c.blank);
-    CollectedImage expected;
-    handOver(everyRow, &expected);
-    SlotEndingProducer<true> endAware(tileRowBytes, c.dataRows, c.blank);
+    // The runs go first: a band that the row-by-row hand-over freed could lend them its bytes.
+    RepeatingProducer<true> runs(c.tileRowBytes, c.repeatFrom, c.tableSlots);
     CollectedImage image;
-    handOver(endAware, &image);
+    handOver(runs, &image);
+    RepeatingProducer<false> rowByRow(c.tileRowBytes, c.repeatFrom, c.tableSlots);
+    CollectedImage expected;
+    handOver(rowByRow, &expected);
     EXPECT_EQ(image.rowCounts, expected.rowCounts);
     EXPECT_EQ(testhost::firstDifference(image.rows, expected.rows), "");
-    const int32_t slotsShown = ((c.bitmapWidth + c.tileWidth - 1) / c.tileWidth) *
-                               ((c.bitmapHeight + c.tileLength - 1) / c.tileLength);
-    EXPECT_LE(endAware.rowsProduced, slotsShown * (c.dataRows + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Slots, BlankAfterSlotEnd,
-    ::testing::Values(SlotEndCase{"BlankIsTheFill", 40, 30, 16, 12, 3, 0xFF},
-                      SlotEndCase{"BlankUnlikeTheFill", 40, 30, 16, 12, 3, 0x00},
-                      SlotEndCase{"EmptySlotsCutAtTheLine", 20, 9, 16, 4, 0, 0x00},
-                      SlotEndCase{"DataOutlastsTheTile", 16, 6, 8, 3, 5, 0x00}),
-    [](const ::testing::TestParamInfo<SlotEndCase>& info) { return std::string(info.param.name); });
+    Runs, RepeatedRows,
+    ::testing::Values(RepeatCase{"FromTheFirstRow", 12, 6, 4, 4, 3, 0, -1, SlotRows::shownRows},
+                      RepeatCase{"MidTileLastColumnCut", 10, 8, 4, 4, 4, 2, -1, SlotRows::wholeBand},
+                      // Tile rows of three bytes a pixel: the second column is cut, the third lies
+                      // past the line.
+                      RepeatCase{"ColumnsPastTheLine", 3, 4, 1, 3, 4, 1, -1, SlotRows::wholeBand},
+                      RepeatCase{"BitmapShorterThanTheTile", 16, 3, 8, 8, 10, 1, -1, SlotRows::bufferRows},
+                      RepeatCase{"LastBandCut", 8, 7, 8, 8, 3, 2, -1, SlotRows::shownRows},
+                      // Runs from rows 2, 3 and 4 of the first three columns, then the table ends:
+                      // the lines from row 4 on are alike; on a padded line, and on a cleared band.
+                      RepeatCase{"TableEndsAfterRuns", 21, 12, 4, 4, 12, 2, 3, SlotRows::shownRows},
+                      RepeatCase{"TableEndsAfterRunsClearedBand", 21, 12, 4, 4, 12, 2, 3, SlotRows::shownRows, 0x5A},
+                      RepeatCase{"TableEndsInTheSecondBand", 16, 10, 4, 4, 6, 1, 6, SlotRows::wholeBand},
+                      // A run that starts past the band's rows leaves nothing to copy down.
+                      RepeatCase{"RunsPastTheBandsRows", 12, 5, 4, 4, 5, 4, 2, SlotRows::shownRows}),
+    [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });

@@ -164,6 +164,40 @@ TEST(FaxLoad, TilesAreAssembledIntoBands) {
     EXPECT_EQ(firstDifferentRow(run.page, page), -1);
 }
 
+// A tile whose data is cut short: in the band its rows are those the tile gives on its own, where
+// each row reaches the host as it is decoded (a row cut at the data's end, then the host's white,
+// which the band repeats down the tile's column), and the tiles beside it keep their own rows.
+TEST(FaxLoad, TileCutShortShowsItsOwnRowsInTheBand) {
+    const Page page = noisePage(40, 16, 11);
+    for (const uint32_t options : {faxTopDownRows, faxTopDownRows | faxNotWhiteIsZero}) {
+        const bool whiteIsOne = (options & faxNotWhiteIsZero) != 0;
+        std::vector<Bytes> tiles;
+        for (int32_t left = 0; left < page.width; left += 16) {
+            Page tile(16, page.height);
+            for (int32_t y = 0; y < page.height; ++y)
+                for (int32_t x = 0; x < 16 && left + x < page.width; ++x)
+                    if (page.pixel(left + x, y)) tile.set(x, y);
+            testhost::RowSource host;
+            tiles.push_back(savePage(host, tile, faxModeGroup4, false).data);
+        }
+        tiles[0].resize(tiles[0].size() / 2);
+        LoadSetup alone = pageSetup(page, faxModeGroup4, options);
+        alone.rowWidth = 16;
+        const LoadRun cut = loadStrips({tiles[0]}, alone);
+        ASSERT_EQ(cut.result, 1);
+        for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(cut.page.pixel(x, page.height - 1), whiteIsOne) << "data left at the end";
+        Page shown = page;
+        for (int32_t y = 0; y < page.height; ++y)
+            for (int32_t x = 0; x < 16; ++x) shown.set(x, y, cut.page.pixel(x, y));
+        LoadSetup setup = alone;
+        setup.bitmapWidth = page.width;
+        const LoadRun run = loadStrips(tiles, setup);
+        ASSERT_EQ(run.result, 1);
+        EXPECT_EQ(run.rowCounts, std::vector<int32_t>{page.height});
+        EXPECT_EQ(firstDifferentRow(run.page, shown), -1) << (whiteIsOne ? "white is one" : "white is zero");
+    }
+}
+
 TEST(FaxLoad, NarrowerBitmapGetsTheLeftOfEachRow) {
     const Page page = documentPage(64, 12, 6);
     testhost::RowSource host;

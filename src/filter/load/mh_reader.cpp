@@ -103,6 +103,10 @@ int32_t readMhPage(const PageLoad& page) {
 
         int32_t startSlot(int32_t, int32_t) { return pxOk; }
         void skipRestOfSlot() {}
+        // Once the strip table has ended (on a page of one strip, once its stream has), every slot
+        // decodes nothing and gives white rows: the hand-over repeats them across the band instead
+        // of starting each of the tile columns a page may claim by millions.
+        bool slotsLeft() const { return streaming ? !restWhite : !source.cursor.tableEnded; }
         ProducedRows produce(int32_t, int32_t, int32_t, int32_t rowsLeft) {
             const int32_t n = std::min(chunkRows, rowsLeft);
             const int64_t rowBytes = page.rowBytes;

@@ -3,12 +3,10 @@
 #include <cstring>
 #include <utility>
 
-#include "load/cmyk_row.h"
 #include "load/packbits_row.h"
-#include "load/row_form.h"
 #include "load/row_reader.h"
+#include "load/stored_row_conversion.h"
 #include "load/strip_source.h"
-#include "load/twelve_bit_row.h"
 
 namespace pxtif {
 
@@ -22,7 +20,6 @@ int32_t refillFromStrips(void* source, uint8_t** bytes) { return readCodes(stati
 }  // namespace
 
 int32_t readPackBitsPage(const PageLoad& page) {
-    const TiffDirectory& directory = *page.directory;
     if (page.planar) return pxUnsupportedCompression;
     BandHandover handover;
     pxcommon::KrnBlock rowBuffer;
@@ -56,9 +53,8 @@ int32_t readPackBitsPage(const PageLoad& page) {
             if (previous != nullptr) std::swap(row, previous);
             const int32_t consumed = unpackBitsRow(row, previous, page.rowBytes, &input);
             if (!codeRowDone(&source, consumed, input.ended)) dropPackBitsInput(&input);
-            if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
-            if (page.cmyk) cmykRowToRgb(row, directory.tileWidth);
-            convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth);
+            // The codes turned the stored bits around already.
+            convertStoredRow(page, row, false);
             return row;
         },
         [&] {

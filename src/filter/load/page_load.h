@@ -41,11 +41,12 @@ inline int32_t deliveredRowBytes(const PageLoad& page) {
     return convertedRowBytes(page.directory->rowForm, page.directory->tileWidth, page.rowBytes);
 }
 
-// Bytes a row buffer needs: the decoded row, the converted row or a whole bitmap line, whichever
-// is longest (a host may read a full line from the row it is given), and the overshoot of a
-// PackBits code.
+// Bytes a row buffer needs: the decoded row, the converted row or, in the strip layout, a whole
+// bitmap line, whichever is longest (a host may read a full line from the row it is given; a band
+// takes at most the converted row of it), and the overshoot of a PackBits code.
 inline bool rowBufferSize(const PageLoad& page, int32_t* size) {
-    const int64_t row = std::max<int64_t>({page.rowBytes, page.bitmap->bytesPerLine, deliveredRowBytes(page)});
+    const int64_t line = page.stripLayout ? page.bitmap->bytesPerLine : 0;
+    const int64_t row = std::max<int64_t>({page.rowBytes, line, deliveredRowBytes(page)});
     return loadBlockSize(1, std::max<int64_t>(row, 0), packBitsOvershoot + 1, size);
 }
 

@@ -162,6 +162,15 @@ bool refillRows(StripSource* source);
 // one strip has no next strip and is left as it is.
 void skipStripRest(StripSource* source);
 
+// True once no stored row byte is left to come: the block is used up and the strip table has
+// ended (on a page of one strip, a read has brought nothing). Every later fill then leaves its
+// target as it is and asks the file nothing.
+inline bool rowsExhausted(const StripSource& source) {
+    if (source.position < source.filled || source.pendingStop) return false;
+    if (source.oneStrip) return source.ended;
+    return source.cursor.tableEnded && source.cursor.stripBytesLeft <= 0;
+}
+
 // --- streamed codes
 
 // Seeks the first strip and starts the stream there.

@@ -4,12 +4,10 @@
 #include <cstring>
 
 #include "kernel_guards.h"
-#include "load/cmyk_row.h"
 #include "load/planar_rows.h"
-#include "load/row_form.h"
 #include "load/row_reader.h"
+#include "load/stored_row_conversion.h"
 #include "load/strip_source.h"
-#include "load/twelve_bit_row.h"
 #include "pxtif/kernel.h"
 
 namespace pxtif {
@@ -31,18 +29,30 @@ struct UncompressedRows {
     // from the block goes into it before the next row is filled there.
     const uint8_t* lastFromBlock = nullptr;
 
-    int32_t startSlot(int32_t, int32_t) { return pxOk; }
+    // The plane strip (or tile) the slot just started reads from.
+    int64_t planeChunk = 0;
+
+    int32_t startSlot(int32_t band, int32_t column) {
+        planeChunk = static_cast<int64_t>(band) * handover.tilesAcross + column;
+        return pxOk;
+    }
     void skipRestOfSlot() {
         if (!page.planar) skipStripRest(&source);
     }
 
+    // Once the strips have run out, every row still to come is the one the row buffer holds, and the
+    // hand-over repeats it across the band instead of starting the tile columns one by one. A plane
+    // row is interleaved anew from the plane buffer, which keeps what it held, so its conversion
+    // gives the same row each time; a chunky row is converted again where it lies, which leaves it
+    // as it is only on pages without a conversion (a FillOrder-reversed row would turn around once
+    // more), so those pages go on row by row.
+    bool slotsLeft() const {
+        if (page.planar) return planeChunk < planar.stripsPerPlane;
+        return convertsStoredRows(page, page.reversedBits) || !rowsExhausted(source);
+    }
+
     void convert(uint8_t* row) const {
-        if (!rowsChange) return;
-        const TiffDirectory& directory = *page.directory;
-        if (page.reversedBits) reverseStoredBits(row, page.rowBytes);
-        if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
-        if (page.cmyk) cmykRowToRgb(row, directory.tileWidth);
-        convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth);
+        if (rowsChange) convertStoredRow(page, row, page.reversedBits);
     }
 
     ProducedRows produce(int32_t band, int32_t column, int32_t r, int32_t rowsLeft) {
@@ -113,7 +123,7 @@ int32_t readUncompressedPage(const PageLoad& page) {
     } else if (beginStripSource(&source, page, uncompressedStrips, true) != pxOk) {
         return pxNoMemory;
     }
-    const bool rowsChange = page.reversedBits || page.reduce12 || page.cmyk || directory.rowForm != rowFormByDepth;
+    const bool rowsChange = convertsStoredRows(page, page.reversedBits);
     UncompressedRows producer{page, source, planar, handover, rowBuffer.get(), planeBuffer.get(), rowsChange};
     return handOverRows(&handover, SlotRows::wholeBand, producer);
 }

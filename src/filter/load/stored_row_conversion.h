@@ -1,0 +1,23 @@
+// A stored row of a page turned in place into the form it is delivered in: FillOrder reversal,
+// 12-bit reduction, CMYK to RGB, then the row form (row_form.h), each as the page record says.
+#pragma once
+
+#include <cstdint>
+
+#include "load/page_load.h"
+
+namespace pxtif {
+
+// Whether a stored row of the page is changed at all on its way to the host.
+bool convertsStoredRows(const PageLoad& page, bool reverseBits);
+
+// Converts row (the page's rowBytes stored bytes) as every reader converts it; reverseBits says
+// whether the FillOrder reversal is done here (PackBits turns its codes around as it reads them).
+// Where the row ends in zero bytes (the rest of a row past the end of its strip's data, which a
+// page millions of pixels wide may have by hundreds of megabytes), only the pixels stored before
+// them are converted, and the bytes the rest would convert to are cleared as their conversion
+// would clear them: each conversion turns zero samples into zeros. A CMYK row converts whole (no
+// ink is white, not zero).
+void convertStoredRow(const PageLoad& page, uint8_t* row, bool reverseBits);
+
+}  // namespace pxtif
