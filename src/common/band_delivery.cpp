@@ -60,6 +60,38 @@ int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallbac
     return pxOk;
 }
 
+int32_t handOverRepeatedRow(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t count, uint8_t* row) {
+    if (handover->stripLayout) {
+        int32_t result = pxOk;
+        for (int32_t k = 0; result == pxOk && k < count; ++k) result = handOverRow(handover, column, rowInBand + k, row);
+        return result;
+    }
+    const int64_t first = std::max(rowInBand, 0);
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(rowInBand) + count, handover->bufferRows);
+    const int64_t columnOffset = static_cast<int64_t>(column) * handover->tileRowBytes;
+    if (first >= end || column < 0 || columnOffset >= handover->bytesPerLine) return pxOk;
+    const int64_t line = handover->bytesPerLine;
+    const size_t bytes = static_cast<size_t>(std::min<int64_t>(handover->tileRowBytes, line - columnOffset));
+    uint8_t* const band = handover->bandBuffer;
+    // Rows above sameLinesFrom differ in the columns left of this one: the row goes into each.
+    const int64_t alike = std::clamp<int64_t>(handover->sameLinesFrom, first, end);
+    for (int64_t r = first; r < alike; ++r) std::memcpy(band + r * line + columnOffset, row, bytes);
+    if (alike < end) {
+        // One line, then what is written so far copied behind itself: the columns to the left are
+        // alike in these lines, and those to the right are written later.
+        uint8_t* const from = band + alike * line;
+        std::memcpy(from + columnOffset, row, bytes);
+        const int64_t lines = end - alike;
+        for (int64_t done = 1; done < lines;) {
+            const int64_t more = std::min(done, lines - done);
+            std::memcpy(from + done * line, from, static_cast<size_t>(more * line));
+            done += more;
+        }
+    }
+    handover->sameLinesFrom = static_cast<int32_t>(std::max<int64_t>(handover->sameLinesFrom, first));
+    return pxOk;
+}
+
 void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, const uint8_t* row) {
     const int64_t start = static_cast<int64_t>(column) * handover->tileRowBytes;
     // The columns end at the line, or before it where they do not reach across it.
@@ -88,6 +120,7 @@ void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, cons
 }
 
 void startBand(BandHandover* handover, int32_t band) {
+    handover->sameLinesFrom = 0;
     if (handover->stripLayout || handover->bandFill < 0) return;
     const int64_t bytes = static_cast<int64_t>(bandRowsShown(*handover, band)) * handover->bytesPerLine;
     std::memset(handover->bandBuffer, handover->bandFill, static_cast<size_t>(bytes));

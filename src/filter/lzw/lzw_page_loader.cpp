@@ -126,6 +126,16 @@ int32_t decodeFrom(const LzwPage& page, StripStream* stream, uint8_t* out, int32
     return lzwDecode(&stream->code, out, count, stream->decoder.get<LzwDecoder>());
 }
 
+// True when no open stream has data left: every further row of the slot decodes from zeros alone,
+// so it is the same row.
+bool streamsEnded(const LzwPage& page) {
+    for (int32_t k = 0; k < page.planes; ++k) {
+        const StripStream& stream = page.streams[k];
+        if (stream.open && !lzwDataEnded(*stream.decoder.get<LzwDecoder>())) return false;
+    }
+    return true;
+}
+
 // The next row of the open streams, the predictor undone and converted for the host.
 int32_t decodeRow(LzwPage* page, uint8_t* row) {
     if (page->planes == 1) {
@@ -163,7 +173,8 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
 
 // The page's rows for the band hand-over: each slot opens its strip or tile in every plane (a
 // streamed page keeps the strips it opened at the start); rows that no strip or tile holds, or
-// that lie below the page, come as zeros.
+// that lie below the page, come as zeros. Once the streams' data has ended, the slot's remaining
+// rows in the page are given as one fill row, decoded once, not decoded and converted row by row.
 struct LzwRows {
     LzwPage* page;
     const pxtif::BandHandover* handover;
@@ -183,16 +194,15 @@ struct LzwRows {
         return pxOk;
     }
 
-    pxtif::ProducedRows produce(int32_t band, int32_t, int32_t r, int32_t) {
+    pxtif::ProducedRows produce(int32_t band, int32_t, int32_t r, int32_t rowsLeft) {
         uint8_t* row = page->row.get<uint8_t>();
         const int64_t y = int64_t{band} * handover->bandRows + r;
-        int32_t result = pxOk;
-        if (inPage && y < pageHeight) {
-            result = decodeRow(page, row);
-        } else {
+        if (!inPage || y >= pageHeight) {
             std::memset(row, 0, static_cast<size_t>(page->rowBytes));
+            return pxtif::ProducedRows{row, rowsLeft, 0, pxOk};
         }
-        return pxtif::ProducedRows{row, 1, 0, result};
+        const int32_t count = streamsEnded(*page) ? static_cast<int32_t>(std::min<int64_t>(rowsLeft, pageHeight - y)) : 1;
+        return pxtif::ProducedRows{row, count, 0, decodeRow(page, row)};
     }
 
     void skipRestOfSlot() {}
