@@ -60,6 +60,14 @@ int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallbac
     return pxOk;
 }
 
+namespace {
+
+// Bytes a line may hold besides a column's for its repeated row to be written by copying whole lines:
+// about what one copy call per row costs.
+constexpr int64_t lineCopySlack = 64;
+
+}  // namespace
+
 int32_t handOverRepeatedRow(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t count, uint8_t* row) {
     if (handover->stripLayout) {
         int32_t result = pxOk;
@@ -73,8 +81,11 @@ int32_t handOverRepeatedRow(BandHandover* handover, int32_t column, int32_t rowI
     const int64_t line = handover->bytesPerLine;
     const size_t bytes = static_cast<size_t>(std::min<int64_t>(handover->tileRowBytes, line - columnOffset));
     uint8_t* const band = handover->bandBuffer;
-    // Rows above sameLinesFrom differ in the columns left of this one: the row goes into each.
-    const int64_t alike = std::clamp<int64_t>(handover->sameLinesFrom, first, end);
+    // Rows above sameLinesFrom differ in the columns left of this one: the row goes into each. So
+    // do all rows of a column far narrower than the line, where copying whole lines would cost the
+    // line's width for each of the band's columns.
+    const bool wholeLines = line - static_cast<int64_t>(bytes) <= lineCopySlack;
+    const int64_t alike = wholeLines ? std::clamp<int64_t>(handover->sameLinesFrom, first, end) : end;
     for (int64_t r = first; r < alike; ++r) std::memcpy(band + r * line + columnOffset, row, bytes);
     if (alike < end) {
         // One line, then what is written so far copied behind itself: the columns to the left are

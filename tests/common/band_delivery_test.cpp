@@ -429,6 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"FillsFromTheTopRightOfAColumnOfOwnRows", 36, 13, 12, 6, 12, {6, 0, 0}, 100, 0},
                       RepeatCase{"ASecondFillBelowTheFirst", 20, 11, 10, 8, 10, {1, 2}, 2, 0},
                       RepeatCase{"LinePaddingNoColumnReaches", 10, 7, 5, 7, 5, {0, 1}, 3, 0},
+                      RepeatCase{"NarrowColumnsOfAWideLine", 200, 9, 16, 5, 16, {2, 0, 3}, 2, 0},
                       RepeatCase{"StripLayoutHostStops", 10, 20, 10, 8, 10, {2}, 100, 5},
                       RepeatCase{"TileLayoutHostStopsAtTheSecondBand", 24, 12, 8, 5, 8, {1, 4, 0}, 2, 2}),
     [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 // Inputs built to make a reader work without end or without bound, replayed through every export: a chain of a million directories, a fax strip of
-// nothing but bad codes, a PackBits strip of no-operation codes, an LZW strip of clear codes and an LZW
-// tile of millions of rows whose codes end after one pixel.
+// nothing but bad codes, a PackBits strip of no-operation codes, an LZW strip of clear codes, and LZW
+// pages whose one tile's codes end after a few bytes: a tile of millions of rows, and tiles by the
+// ten thousand across.
 // Each must answer within CTest's time limit for the suite, with every block and handle given back.
 #include <gtest/gtest.h>
 
@@ -48,12 +49,17 @@ Bytes lzwNineBitCodes(const std::vector<uint32_t>& codes) {
 // count LZW clear codes (256).
 Bytes lzwClearCodes(uint32_t count) { return lzwNineBitCodes(std::vector<uint32_t>(count, 256)); }
 
-// A CMYK LZW page one pixel wide and rows tall, in one tile of tileWidth pixels and all the rows,
-// whose codes give one pixel and end: every other row of the tile is fill.
-Bytes lzwCmykTileOfOnePixel(uint32_t rows, uint32_t tileWidth) {
+struct TiledPage {
+    uint32_t width, height, bitsPerSample, samples, photometric, tileWidth, tileLength;
+};
+
+// An LZW page whose table holds one tile, whose codes give four bytes and end: every other row of
+// that tile, and every other tile, is fill.
+Bytes lzwPageOfOneShortTile(const TiledPage& p) {
     TiffBuilder builder;
-    builder.page().image(1, 1, 8, 4).longs(257, {rows}).shorts(259, {5}).shorts(262, {5});
-    builder.longs(322, {tileWidth}).longs(323, {rows}).strips({lzwNineBitCodes({256, 10, 20, 30, 40, 257})});
+    builder.page().image(1, 1, p.bitsPerSample, p.samples).longs(256, {p.width}).longs(257, {p.height});
+    builder.shorts(259, {5}).shorts(262, {p.photometric}).longs(322, {p.tileWidth}).longs(323, {p.tileLength});
+    builder.strips({lzwNineBitCodes({256, 10, 20, 30, 40, 257})});
     return builder.bytes();
 }
 
@@ -69,7 +75,9 @@ const BoundCase cases[] = {
     {"ModifiedHuffmanStripOfBadCodes", [] { return onePage(2, 2000, 1000, 1, Bytes(1 << 20, 0x00)); }},
     {"PackBitsStripOfNoOperations", [] { return onePage(32773, 100, 100, 8, Bytes(1 << 22, 0x80)); }},
     {"LzwStripOfClearCodes", [] { return onePage(5, 100, 100, 8, lzwClearCodes(1 << 22)); }},
-    {"LzwCmykTileFarLongerAndWiderThanItsData", [] { return lzwCmykTileOfOnePixel(1 << 24, 8192); }},
+    {"LzwCmykTileFarLongerAndWiderThanItsData",
+     [] { return lzwPageOfOneShortTile({1, 1 << 24, 8, 4, 5, 8192, 1 << 24}); }},
+    {"LzwTilesFarAcrossAfterOneShortTile", [] { return lzwPageOfOneShortTile({1 << 18, 512, 1, 1, 1, 8, 512}); }},
 };
 
 class BoundedWork : public ::testing::TestWithParam<BoundCase> {};
