@@ -412,10 +412,12 @@ TEST_P(RepeatedRows, MatchTheRowByRowHandOver) {
                   1);
         return pxcommon::handOverRows(&handover, SlotRows::bufferRows, producer);
     };
-    FillingProducer<false> rowByRow(c.tileRowBytes, c.fillFrom, c.secondFillAfter);
+    // A row the strip layout hands over holds the whole line, as a reader's row buffer does.
+    const int32_t rowBytes = std::max(c.tileRowBytes, bitmapOf(c.bitmapWidth, c.bitmapHeight, 8).bytesPerLine);
+    FillingProducer<false> rowByRow(rowBytes, c.fillFrom, c.secondFillAfter);
     CollectedImage expected;
     const int32_t expectedResult = handOver(rowByRow, &expected);
-    FillingProducer<true> repeating(c.tileRowBytes, c.fillFrom, c.secondFillAfter);
+    FillingProducer<true> repeating(rowBytes, c.fillFrom, c.secondFillAfter);
     CollectedImage image;
     EXPECT_EQ(handOver(repeating, &image), expectedResult);
     EXPECT_EQ(image.rowCounts, expected.rowCounts);

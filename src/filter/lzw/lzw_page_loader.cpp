@@ -173,8 +173,9 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
 
 // The page's rows for the band hand-over: each slot opens its strip or tile in every plane (a
 // streamed page keeps the strips it opened at the start); rows that no strip or tile holds, or
-// that lie below the page, come as zeros. Once the streams' data has ended, the slot's remaining
-// rows in the page are given as one fill row, decoded once, not decoded and converted row by row.
+// that lie below the page, come as zeros. In the tile layout, once the streams' data has ended, the
+// slot's remaining rows in the page are given as one fill row, decoded once, not decoded and
+// converted row by row.
 struct LzwRows {
     LzwPage* page;
     const pxtif::BandHandover* handover;
@@ -197,11 +198,15 @@ struct LzwRows {
     pxtif::ProducedRows produce(int32_t band, int32_t, int32_t r, int32_t rowsLeft) {
         uint8_t* row = page->row.get<uint8_t>();
         const int64_t y = int64_t{band} * handover->bandRows + r;
+        // The strip layout gives the host each row as it is made, and the host may write into the
+        // row it is given: there every row is made anew.
+        const bool atOnce = !handover->stripLayout;
         if (!inPage || y >= pageHeight) {
             std::memset(row, 0, static_cast<size_t>(page->rowBytes));
-            return pxtif::ProducedRows{row, rowsLeft, 0, pxOk};
+            return pxtif::ProducedRows{row, atOnce ? rowsLeft : 1, 0, pxOk};
         }
-        const int32_t count = streamsEnded(*page) ? static_cast<int32_t>(std::min<int64_t>(rowsLeft, pageHeight - y)) : 1;
+        const int32_t count =
+            atOnce && streamsEnded(*page) ? static_cast<int32_t>(std::min<int64_t>(rowsLeft, pageHeight - y)) : 1;
         return pxtif::ProducedRows{row, count, 0, decodeRow(page, row)};
     }
 
