@@ -42,6 +42,8 @@ struct LzwPage {
     int32_t planes = 1;          // planar pages: one stream per sample
     int32_t planeRowBytes = 0;   // bytes decoded from each stream per row
     int32_t pixels = 0;          // pixels of a strip or tile row
+    int32_t shownPixels = 0;     // pixels of the current slot's rows that are converted: those the
+                                 // host can be shown
     int64_t chunksPerPlane = 0;  // strips or tiles of each plane in the table
     int64_t pageTilesAcross = 1;
     bool streamed = false;  // one strip per plane: its rows follow each other across all bands
@@ -56,7 +58,17 @@ struct LzwPage {
 };
 
 int32_t pixelsIn(const LzwPage& page, int32_t bytesPerPixel) {
-    return std::min(page.pixels, page.rowBytes / bytesPerPixel);
+    return std::min(page.shownPixels, page.rowBytes / bytesPerPixel);
+}
+
+// Pixels of a row of tile column column that reach the host: all of them in the strip layout; in the
+// tile layout those that give the column's bytes of the line, each pixel at least a bit of it. A
+// tile far wider than the bitmap is decoded whole but converted only as far as it is shown.
+int32_t shownPixelsOf(const LzwPage& page, const pxtif::BandHandover& handover, int32_t column) {
+    if (handover.stripLayout) return page.pixels;
+    const int64_t lineLeft = int64_t{handover.bytesPerLine} - int64_t{column} * handover.tileRowBytes;
+    const int64_t bytes = std::clamp<int64_t>(lineLeft, 0, handover.tileRowBytes);
+    return static_cast<int32_t>(std::min<int64_t>(page.pixels, 8 * bytes));
 }
 
 // What the page needs: its planes, the predictor undo and the row conversions.
@@ -148,9 +160,9 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
             uint8_t* plane = planeRows + static_cast<int64_t>(k) * n;
             const int32_t result = decodeFrom(*page, &page->streams[k], plane, n);
             if (result != pxOk) return result;
-            if (page->directory->predictor == 2) predictorUndo8(n, plane, plane);
+            if (page->directory->predictor == 2) predictorUndo8(std::min(n, page->shownPixels), plane, plane);
         }
-        interleavePlanes(planeRows, n, page->planes, n, row);
+        interleavePlanes(planeRows, n, page->planes, std::min(n, page->shownPixels), row);
     }
     switch (page->undo) {
         case Undo::bytes8: predictorUndo8(pixelsIn(*page, 1), row, row); break;
@@ -167,7 +179,7 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
     }
     if (page->reduce12) pxtif::reduce12BitRow(row, pixelsIn(*page, 2));
     if (page->cmyk) pxtif::cmykRowToRgb(row, pixelsIn(*page, 4));
-    pxtif::convertRow(page->rowForm, page->byteOrder, row, page->pixels);
+    pxtif::convertRow(page->rowForm, page->byteOrder, row, page->shownPixels);
     return pxOk;
 }
 
@@ -184,6 +196,7 @@ struct LzwRows {
 
     int32_t startSlot(int32_t band, int32_t column) {
         inPage = column < page->pageTilesAcross;
+        page->shownPixels = shownPixelsOf(*page, *handover, column);
         if (page->streamed) return pxOk;
         const int64_t tile = int64_t{band} * page->pageTilesAcross + column;
         for (int32_t k = 0; k < page->planes; ++k) {

@@ -346,6 +346,8 @@ TEST_F(LzwPageLoader, RowsPastTheEndOfTheDataAreThoseOfZeros) {
     };
     Geometry cmykTile{3, 40, 32, 64, 32, 16};
     cmykTile.photometric = 5;
+    Geometry cmykTiles{20, 12, 32, 32, 8, 8};
+    cmykTiles.photometric = 5;
     Geometry cmykStrips{12, 30, 32, 48, 10};
     cmykStrips.photometric = 5;
     Geometry cmykOneStrip{12, 150, 32, 48, 150};
@@ -358,6 +360,7 @@ TEST_F(LzwPageLoader, RowsPastTheEndOfTheDataAreThoseOfZeros) {
     planar.photometric = 2;
     const Rows cmyk40 = lzwtest::picture(40, 3 * 4, 11);
     const Rows cmyk30 = lzwtest::picture(30, 12 * 4, 12);
+    const Rows cmyk12 = lzwtest::picture(12, 20 * 4, 17);
     const Rows cmyk150 = lzwtest::picture(150, 12 * 4, 13);
     const Rows grey = lzwtest::picture(30, 40, 14);
     const Rows bits = lzwtest::picture(40, 3, 15);
@@ -365,6 +368,7 @@ TEST_F(LzwPageLoader, RowsPastTheEndOfTheDataAreThoseOfZeros) {
     const std::vector<std::pair<Case, Rows>> cases = {
         {{"CmykTileWiderAndLongerThanThePage", cmykTile, lzwtest::tilesOf(cmyk40, 4, 16, 32), {5}, 4, 0}, cmyk40},
         {{"CmykTileIntoATallerBitmap", cmykTile, lzwtest::tilesOf(cmyk40, 4, 16, 32), {5}, 4, 3, 50}, cmyk40},
+        {{"CmykTilesIntoABitmapEndingInTheSecond", cmykTiles, lzwtest::tilesOf(cmyk12, 4, 8, 8), {5}, 4, 11}, cmyk12},
         {{"CmykStripsIntoANarrowerBitmap", cmykStrips, lzwtest::stripsOf(cmyk30, 10), {3}, 4, 5}, cmyk30},
         {{"CmykOneStripInStreamedBands", cmykOneStrip, lzwtest::stripsOf(cmyk150, 0), {10}, 4, 7}, cmyk150},
         {{"CmykOneStripRowByRow", cmykOneStrip, lzwtest::stripsOf(cmyk150, 0), {10}, 4, 0}, cmyk150},
