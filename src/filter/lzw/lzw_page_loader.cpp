@@ -23,6 +23,8 @@ namespace {
 // A streamed page given to the host in bands (a bitmap of another width) gets bands of this height.
 constexpr int32_t streamBandRows = 64;
 constexpr int32_t maxPlanes = 4;
+// Bytes of a row past those shown that one decoder call takes at the most.
+constexpr int32_t unseenPiece = 1 << 16;
 
 enum class Undo { none, bytes8, fields16, bytes24, bytes32, words, samples };
 
@@ -125,9 +127,19 @@ int32_t openStrip(const LzwPage& page, StripStream* stream, int32_t plane, int64
     return pxOk;
 }
 
+// Bytes of count that a row's conversions and the host read when shownPixels of it are shown: no
+// stored pixel takes more than eight bytes.
+int32_t shownBytesOf(const LzwPage& page, int32_t count) {
+    if (page.shownPixels >= page.pixels) return count;
+    return static_cast<int32_t>(std::min<int64_t>(count, 8 * int64_t{page.shownPixels} + 64));
+}
+
+// The stream's next count bytes into out. Once the stream has no data left they are zeros, and
+// only the bytes the shown pixels read are written: a tile far wider than the bitmap costs the
+// bitmap's width a row, not the tile's.
 int32_t decodeFrom(const LzwPage& page, StripStream* stream, uint8_t* out, int32_t count) {
     if (!stream->open) {
-        std::memset(out, 0, static_cast<size_t>(count));
+        std::memset(out, 0, static_cast<size_t>(shownBytesOf(page, count)));
         return pxOk;
     }
     // The context names the stream being read, as it did when refills read through it; the
@@ -135,7 +147,21 @@ int32_t decodeFrom(const LzwPage& page, StripStream* stream, uint8_t* out, int32
     page.context->fileHandle = page.handle;
     page.context->buffer = stream->input.block.get();
     page.context->bufferSize = stream->input.blockSize;
-    return lzwDecode(&stream->code, out, count, stream->decoder.get<LzwDecoder>());
+    auto* decoder = stream->decoder.get<LzwDecoder>();
+    if (lzwDataEnded(*decoder)) {
+        std::memset(out, 0, static_cast<size_t>(shownBytesOf(page, count)));
+        return pxOk;
+    }
+    // The bytes shown first; the rest only while the data lasts, and in pieces, so that the zeros
+    // behind the data's end are written only as far as they are read.
+    const int32_t shown = shownBytesOf(page, count);
+    int32_t result = lzwDecode(&stream->code, out, shown, decoder);
+    for (int32_t done = shown; result == pxOk && done < count && !lzwDataEnded(*decoder);) {
+        const int32_t piece = std::min(count - done, unseenPiece);
+        result = lzwDecode(&stream->code, out + done, piece, decoder);
+        done += piece;
+    }
+    return result;
 }
 
 // True when no open stream has data left: every further row of the slot decodes from zeros alone,

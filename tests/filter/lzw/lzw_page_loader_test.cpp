@@ -348,6 +348,12 @@ TEST_F(LzwPageLoader, RowsPastTheEndOfTheDataAreThoseOfZeros) {
     cmykTile.photometric = 5;
     Geometry cmykTiles{20, 12, 32, 32, 8, 8};
     cmykTiles.photometric = 5;
+    Geometry cmykWideTile{2, 20, 32, 4 * 256, 8, 256};
+    cmykWideTile.photometric = 5;
+    Geometry planarWideTile{2, 12, 24, 3 * 300, 6, 300};
+    planarWideTile.planarConfig = 2;
+    planarWideTile.samplesPerPixel = 3;
+    planarWideTile.photometric = 2;
     Geometry cmykStrips{12, 30, 32, 48, 10};
     cmykStrips.photometric = 5;
     Geometry cmykOneStrip{12, 150, 32, 48, 150};
@@ -365,10 +371,18 @@ TEST_F(LzwPageLoader, RowsPastTheEndOfTheDataAreThoseOfZeros) {
     const Rows grey = lzwtest::picture(30, 40, 14);
     const Rows bits = lzwtest::picture(40, 3, 15);
     const Rows rgb = lzwtest::picture(25, 3 * 31, 16);
+    const Rows cmyk20 = lzwtest::picture(20, 2 * 4, 18);
+    const Rows rgb12 = lzwtest::picture(12, 2 * 3, 19);
+    std::vector<Bytes> planarTiles;
+    for (int32_t k = 0; k < 3; ++k) {
+        for (const Bytes& tile : lzwtest::tilesOf(planeOf(rgb12, 3, k), 1, 300, 6)) planarTiles.push_back(tile);
+    }
     const std::vector<std::pair<Case, Rows>> cases = {
         {{"CmykTileWiderAndLongerThanThePage", cmykTile, lzwtest::tilesOf(cmyk40, 4, 16, 32), {5}, 4, 0}, cmyk40},
         {{"CmykTileIntoATallerBitmap", cmykTile, lzwtest::tilesOf(cmyk40, 4, 16, 32), {5}, 4, 3, 50}, cmyk40},
         {{"CmykTilesIntoABitmapEndingInTheSecond", cmykTiles, lzwtest::tilesOf(cmyk12, 4, 8, 8), {5}, 4, 11}, cmyk12},
+        {{"CmykTileFarWiderThanThePage", cmykWideTile, lzwtest::tilesOf(cmyk20, 4, 256, 8), {3}, 4, 0}, cmyk20},
+        {{"PlanarTileFarWiderThanThePage", planarWideTile, planarTiles, {4, 1, 6}, 3, 0}, rgb12},
         {{"CmykStripsIntoANarrowerBitmap", cmykStrips, lzwtest::stripsOf(cmyk30, 10), {3}, 4, 5}, cmyk30},
         {{"CmykOneStripInStreamedBands", cmykOneStrip, lzwtest::stripsOf(cmyk150, 0), {10}, 4, 7}, cmyk150},
         {{"CmykOneStripRowByRow", cmykOneStrip, lzwtest::stripsOf(cmyk150, 0), {10}, 4, 0}, cmyk150},
