@@ -60,6 +60,49 @@ int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallbac
     return pxOk;
 }
 
+namespace {
+
+// Bytes a line may hold besides a column's for its repeated row to be written by copying whole lines:
+// about what one copy call per row costs.
+constexpr int64_t lineCopySlack = 64;
+
+}  // namespace
+
+int32_t handOverRepeatedRow(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t count, uint8_t* row) {
+    if (handover->stripLayout) {
+        int32_t result = pxOk;
+        for (int32_t k = 0; result == pxOk && k < count; ++k) result = handOverRow(handover, column, rowInBand + k, row);
+        return result;
+    }
+    const int64_t first = std::max(rowInBand, 0);
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(rowInBand) + count, handover->bufferRows);
+    const int64_t columnOffset = static_cast<int64_t>(column) * handover->tileRowBytes;
+    if (first >= end || column < 0 || columnOffset >= handover->bytesPerLine) return pxOk;
+    const int64_t line = handover->bytesPerLine;
+    const size_t bytes = static_cast<size_t>(std::min<int64_t>(handover->tileRowBytes, line - columnOffset));
+    uint8_t* const band = handover->bandBuffer;
+    // Rows above sameLinesFrom differ in the columns left of this one: the row goes into each. So
+    // do all rows of a column far narrower than the line, where copying whole lines would cost the
+    // line's width for each of the band's columns.
+    const bool wholeLines = line - static_cast<int64_t>(bytes) <= lineCopySlack;
+    const int64_t alike = wholeLines ? std::clamp<int64_t>(handover->sameLinesFrom, first, end) : end;
+    for (int64_t r = first; r < alike; ++r) std::memcpy(band + r * line + columnOffset, row, bytes);
+    if (alike < end) {
+        // One line, then what is written so far copied behind itself: the columns to the left are
+        // alike in these lines, and those to the right are written later.
+        uint8_t* const from = band + alike * line;
+        std::memcpy(from + columnOffset, row, bytes);
+        const int64_t lines = end - alike;
+        for (int64_t done = 1; done < lines;) {
+            const int64_t more = std::min(done, lines - done);
+            std::memcpy(from + done * line, from, static_cast<size_t>(more * line));
+            done += more;
+        }
+    }
+    handover->sameLinesFrom = static_cast<int32_t>(std::max<int64_t>(handover->sameLinesFrom, first));
+    return pxOk;
+}
+
 void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, const uint8_t* row) {
     const int64_t start = static_cast<int64_t>(column) * handover->tileRowBytes;
     // The columns end at the line, or before it where they do not reach across it.
@@ -90,16 +133,6 @@ void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, cons
     }
 }
 
-void repeatDownColumn(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t rows, const uint8_t* row) {
-    const int64_t from = std::max(rowInBand, 0);
-    const int64_t to = std::min<int64_t>(static_cast<int64_t>(rowInBand) + rows, handover->bufferRows);
-    const int64_t columnOffset = static_cast<int64_t>(column) * handover->tileRowBytes;
-    if (from >= to || column < 0 || columnOffset >= handover->bytesPerLine) return;
-    const auto bytes = static_cast<size_t>(std::min<int64_t>(handover->tileRowBytes, handover->bytesPerLine - columnOffset));
-    uint8_t* target = handover->bandBuffer + from * handover->bytesPerLine + columnOffset;
-    for (int64_t r = from; r < to; ++r, target += handover->bytesPerLine) std::memcpy(target, row, bytes);
-}
-
 void copyLineDown(BandHandover* handover, int32_t line, int32_t rows) {
     const int64_t end = std::min(rows, handover->bufferRows);
     if (line < 0 || line + 1 >= end) return;
@@ -114,6 +147,7 @@ void copyLineDown(BandHandover* handover, int32_t line, int32_t rows) {
 }
 
 void startBand(BandHandover* handover, int32_t band) {
+    handover->sameLinesFrom = 0;
     if (handover->stripLayout || handover->bandFill < 0) return;
     const int64_t bytes = static_cast<int64_t>(bandRowsShown(*handover, band)) * handover->bytesPerLine;
     std::memset(handover->bandBuffer, handover->bandFill, static_cast<size_t>(bytes));

@@ -68,6 +68,10 @@ struct BandHandover {
     int32_t rowsDelivered = 0; // stripLayout: rows given to rowCallback so far
     int32_t bandFill = -1;     // the layout's
     bool skipsColumnsPastLine = false;  // the layout's
+    // tileLayout: band rows from this one on hold the same bytes in every tile column written so
+    // far in this band (columns are written left to right, each from its top row down), so that a
+    // repeated row there may be written by copying whole lines.
+    int32_t sameLinesFrom = 0;
     bool bandAsked = false;    // krnAlloc was asked for bandBuffer
     uint8_t* bandBuffer = nullptr;  // tileLayout only
 
@@ -104,16 +108,18 @@ inline int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowIn
     const int64_t bytes = std::min<int64_t>(handover->tileRowBytes, handover->bytesPerLine - columnOffset);
     uint8_t* target = handover->bandBuffer + static_cast<int64_t>(rowInBand) * handover->bytesPerLine + columnOffset;
     std::memcpy(target, row, static_cast<size_t>(bytes));
+    if (rowInBand >= handover->sameLinesFrom) handover->sameLinesFrom = rowInBand + 1;
     return pxOk;
 }
+
+// Gives row as rows rowInBand to rowInBand + count - 1 of tile column column, as handOverRow would one
+// row at a time; in the tileLayout in time linear in the bytes written: from the row on where the
+// band's lines are alike (sameLinesFrom) the lines are copied whole, in doubling stretches.
+int32_t handOverRepeatedRow(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t count, uint8_t* row);
 
 // tileLayout: puts row into rows 0 to rows - 1 of every tile column from column on, as handOverRow
 // would one column at a time, in time linear in the bytes written.
 void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, const uint8_t* row);
-
-// tileLayout: puts row into rows rowInBand to rowInBand + rows - 1 of tile column column, as
-// handOverRow would one row at a time.
-void repeatDownColumn(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t rows, const uint8_t* row);
 
 // tileLayout: copies band line line whole onto the lines after it up to rows (never past the rows
 // bandBuffer holds), in time linear in the bytes written and with a copy count that grows only as
@@ -137,8 +143,9 @@ enum class SlotRows {
     bufferRows, // stripLayout: the rows the bitmap shows; tileLayout: the rows bandBuffer holds
 };
 
-// Rows a producer decoded: count rows from first on, stride bytes apart (stride 0: count times the
-// same row); a result other than pxOk ends the load with it.
+// Rows a producer decoded: count rows from first on, stride bytes apart; a result other than
+// pxOk ends the load with it. A stride of 0 gives the one row count times (a strip or tile whose
+// data has ended, the rest of it fill), handed over at once.
 struct ProducedRows {
     uint8_t* first = nullptr;
     int32_t count = 0;
@@ -207,14 +214,14 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
             for (int32_t r = 0; result == pxOk && r < rows;) {
                 const ProducedRows produced = producer.produce(band, column, r, rows - r);
                 result = produced.result;
-                if (result == pxOk && produced.stride == 0 && produced.count > 1 && !handover->stripLayout) {
-                    repeatDownColumn(handover, column, r, produced.count, produced.first);
+                if (produced.stride == 0 && produced.count > 1) {
+                    if (result == pxOk) result = handOverRepeatedRow(handover, column, r, produced.count, produced.first);
                     if (r + produced.count >= rows) repeatedFrom = r;
-                    r += produced.count;
-                    continue;
-                }
-                for (int32_t k = 0; result == pxOk && k < produced.count; ++k) {
-                    result = handOverRow(handover, column, r + k, produced.first + static_cast<int64_t>(k) * produced.stride);
+                } else {
+                    for (int32_t k = 0; result == pxOk && k < produced.count; ++k) {
+                        result = handOverRow(handover, column, r + k,
+                                             produced.first + static_cast<int64_t>(k) * produced.stride);
+                    }
                 }
                 r += produced.count > 0 ? produced.count : 1;
             }

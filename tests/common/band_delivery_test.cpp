@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/test_host.h"
 #include "pxtif/kernel.h"
@@ -452,3 +456,82 @@ INSTANTIATE_TEST_SUITE_P(
                       // A run that starts past the band's rows leaves nothing to copy down.
                       RepeatCase{"RunsPastTheBandsRows", 12, 5, 4, 4, 5, 4, 2, SlotRows::shownRows}),
     [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A producer whose slot rows are rows of their own down to a column's fill row, then one fill row to
+// the slot's end, and from secondFillAfter rows later another. With Repeats each fill comes as one
+// row given many times (stride 0), as a decoder whose data has ended gives it; without, row by row.
+template <bool Repeats>
+struct FillingProducer {
+    FillingProducer(int32_t rowBytes, std::vector<int32_t> fills, int32_t secondAfter)
+        : row(size_t(rowBytes)), fillFrom(std::move(fills)), secondFillAfter(secondAfter) {}
+    std::vector<uint8_t> row;
+    std::vector<int32_t> fillFrom;  // by column, taken round
+    int32_t secondFillAfter;
+    int32_t startSlot(int32_t, int32_t) { return 1; }
+    ProducedRows produce(int32_t band, int32_t column, int32_t r, int32_t rowsLeft) {
+        const int32_t first = fillFrom[size_t(column) % fillFrom.size()];
+        const int32_t second = first + secondFillAfter;
+        const int32_t base = r < first ? 1 + band * 31 + column * 7 + r : (r < second ? 0xA0 : 0xD0) + band + column;
+        for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(base + 3 * i);
+        if (r < first) return ProducedRows{row.data(), 1, 0, 1};
+        const int32_t count = r < second ? std::min(rowsLeft, second - r) : rowsLeft;
+        return ProducedRows{row.data(), Repeats ? count : 1, 0, 1};
+    }
+    void skipRestOfSlot() {}
+};
+
+struct GivenAtOnceCase {
+    const char* name;
+    int32_t bitmapWidth, bitmapHeight;  // 8-bit
+    int32_t tileWidth, tileLength, tileRowBytes;
+    std::vector<int32_t> fillFrom;
+    int32_t secondFillAfter;
+    int32_t stopAtCall;  // the host's call that answers 3; 0: none
+};
+
+void PrintTo(const GivenAtOnceCase& c, std::ostream* out) { *out << c.name; }
+
+class RepeatedRowsGivenAtOnce : public ::testing::TestWithParam<GivenAtOnceCase> {};
+
+// A row given many times at once leaves the host exactly what giving it row by row would: the band's
+// bytes (its line padding too), the calls and their row counts, and the host's stop.
+TEST_P(RepeatedRowsGivenAtOnce, MatchTheRowByRowHandOver) {
+    const GivenAtOnceCase& c = GetParam();
+    auto handOver = [&](auto& producer, CollectedImage* image) {
+        HostBitmap bitmap = bitmapOf(c.bitmapWidth, c.bitmapHeight, 8);
+        image->rowBytes = bitmap.bytesPerLine;
+        image->stopAtCall = c.stopAtCall;
+        image->stopValue = 3;
+        BandHandover handover;
+        EXPECT_EQ(pxcommon::beginBandHandover(&handover, &bitmap, collectRows, reinterpret_cast<uintptr_t>(image),
+                                              pageOf(c.tileWidth, c.tileLength, c.tileRowBytes)),
+                  1);
+        return pxcommon::handOverRows(&handover, SlotRows::bufferRows, producer);
+    };
+    // A row the strip layout hands over holds the whole line, as a reader's row buffer does.
+    const int32_t rowBytes = std::max(c.tileRowBytes, bitmapOf(c.bitmapWidth, c.bitmapHeight, 8).bytesPerLine);
+    FillingProducer<false> rowByRow(rowBytes, c.fillFrom, c.secondFillAfter);
+    CollectedImage expected;
+    const int32_t expectedResult = handOver(rowByRow, &expected);
+    FillingProducer<true> repeating(rowBytes, c.fillFrom, c.secondFillAfter);
+    CollectedImage image;
+    EXPECT_EQ(handOver(repeating, &image), expectedResult);
+    EXPECT_EQ(image.rowCounts, expected.rowCounts);
+    EXPECT_EQ(testhost::firstDifference(image.rows, expected.rows), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RepeatedRowsGivenAtOnce,
+    ::testing::Values(GivenAtOnceCase{"OneTileWiderAndLongerThanTheBitmap", 12, 20, 30, 32, 30, {3}, 100, 0},
+                      GivenAtOnceCase{"ColumnsFillFromOtherRowsLastCutAtTheLine", 40, 9, 16, 4, 16, {2, 0, 3}, 100, 0},
+                      GivenAtOnceCase{"FillsFromTheTopRightOfAColumnOfOwnRows", 36, 13, 12, 6, 12, {6, 0, 0}, 100, 0},
+                      GivenAtOnceCase{"ASecondFillBelowTheFirst", 20, 11, 10, 8, 10, {1, 2}, 2, 0},
+                      GivenAtOnceCase{"LinePaddingNoColumnReaches", 10, 7, 5, 7, 5, {0, 1}, 3, 0},
+                      GivenAtOnceCase{"NarrowColumnsOfAWideLine", 200, 9, 16, 5, 16, {2, 0, 3}, 2, 0},
+                      GivenAtOnceCase{"StripLayoutHostStops", 10, 20, 10, 8, 10, {2}, 100, 5},
+                      GivenAtOnceCase{"TileLayoutHostStopsAtTheSecondBand", 24, 12, 8, 5, 8, {1, 4, 0}, 2, 2}),
+    [](const ::testing::TestParamInfo<GivenAtOnceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

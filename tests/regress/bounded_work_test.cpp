@@ -1,10 +1,13 @@
 // Inputs built to make a reader work without end or without bound, replayed through every export: a chain of a million directories, a fax strip of
-// nothing but bad codes, a PackBits strip of no-operation codes and an LZW strip of clear codes.
+// nothing but bad codes, a PackBits strip of no-operation codes, an LZW strip of clear codes, and LZW
+// pages whose one tile's codes end after a few bytes: a tile of millions of rows, and tiles by the
+// ten thousand across.
 // Each must answer within CTest's time limit for the suite, with every block and handle given back.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/tiff_builder.h"
 #include "targets.h"
@@ -31,11 +34,33 @@ Bytes onePage(uint32_t compression, uint32_t width, uint32_t height, uint32_t bi
     return builder.bytes();
 }
 
-// count 9-bit LZW clear codes (256), most significant bit first.
-Bytes lzwClearCodes(uint32_t count) {
-    Bytes bytes((count * 9 + 7) / 8, 0);
-    for (uint64_t bit = 0; bit < uint64_t{count} * 9; bit += 9) bytes[bit / 8] |= uint8_t(0x80 >> (bit % 8));
+// 9-bit LZW codes, most significant bit first.
+Bytes lzwNineBitCodes(const std::vector<uint32_t>& codes) {
+    Bytes bytes((codes.size() * 9 + 7) / 8, 0);
+    uint64_t bit = 0;
+    for (uint32_t code : codes) {
+        for (int32_t k = 8; k >= 0; --k, ++bit) {
+            if ((code >> k) & 1) bytes[bit / 8] |= uint8_t(0x80 >> (bit % 8));
+        }
+    }
     return bytes;
+}
+
+// count LZW clear codes (256).
+Bytes lzwClearCodes(uint32_t count) { return lzwNineBitCodes(std::vector<uint32_t>(count, 256)); }
+
+struct TiledPage {
+    uint32_t width, height, bitsPerSample, samples, photometric, tileWidth, tileLength;
+};
+
+// An LZW page whose table holds one tile, whose codes give four bytes and end: every other row of
+// that tile, and every other tile, is fill.
+Bytes lzwPageOfOneShortTile(const TiledPage& p) {
+    TiffBuilder builder;
+    builder.page().image(1, 1, p.bitsPerSample, p.samples).longs(256, {p.width}).longs(257, {p.height});
+    builder.shorts(259, {5}).shorts(262, {p.photometric}).longs(322, {p.tileWidth}).longs(323, {p.tileLength});
+    builder.strips({lzwNineBitCodes({256, 10, 20, 30, 40, 257})});
+    return builder.bytes();
 }
 
 struct BoundCase {
@@ -50,6 +75,9 @@ const BoundCase cases[] = {
     {"ModifiedHuffmanStripOfBadCodes", [] { return onePage(2, 2000, 1000, 1, Bytes(1 << 20, 0x00)); }},
     {"PackBitsStripOfNoOperations", [] { return onePage(32773, 100, 100, 8, Bytes(1 << 22, 0x80)); }},
     {"LzwStripOfClearCodes", [] { return onePage(5, 100, 100, 8, lzwClearCodes(1 << 22)); }},
+    {"LzwCmykTileFarLongerAndWiderThanItsData",
+     [] { return lzwPageOfOneShortTile({1, 1 << 24, 8, 4, 5, 8192, 1 << 24}); }},
+    {"LzwTilesFarAcrossAfterOneShortTile", [] { return lzwPageOfOneShortTile({1 << 18, 512, 1, 1, 1, 8, 512}); }},
 };
 
 class BoundedWork : public ::testing::TestWithParam<BoundCase> {};

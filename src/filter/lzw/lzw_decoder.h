@@ -71,6 +71,12 @@ int32_t lzwDecodeInit(LzwCodeBuffer* lzwBytes, LzwDecoder** decoder,
 // the strip's data has ended (its end code, or no more bytes), the rest of every request is zeros.
 int32_t lzwDecode(LzwCodeBuffer* lzwBytes, uint8_t* output, int32_t count, LzwDecoder* decoder);
 
+// True once every further lzwDecode of the strip writes only zeros: its data has ended and no
+// string waits to be written.
+inline bool lzwDataEnded(const LzwDecoder& decoder) {
+    return (decoder.flags & (lzwEndOfData | lzwPendingOutput)) == lzwEndOfData;
+}
+
 // The next codeWidth-bit code, refilling the code buffer from the feed when the loaded bytes run
 // short; the end code when the strip's bytes end before a whole code.
 uint32_t lzwNextCode(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder);

@@ -26,6 +26,8 @@ constexpr int32_t maxPlanes = 4;
 // Rows of a tile are short (768 bytes for 256 RGB pixels): a decoder call per row made tiled pages
 // load a fifth slower than strips. Short rows are decoded up to this many bytes in one call.
 constexpr int32_t rowBlockBytes = 16 * 1024;
+// Bytes of a row past those shown that one decoder call takes at the most.
+constexpr int32_t unseenPiece = 1 << 16;
 
 enum class Undo { none, bytes8, fields16, bytes24, bytes32, words, samples };
 
@@ -45,6 +47,8 @@ struct LzwPage {
     int32_t planes = 1;          // planar pages: one stream per sample
     int32_t planeRowBytes = 0;   // bytes decoded from each stream per row
     int32_t pixels = 0;          // pixels of a strip or tile row
+    int32_t shownPixels = 0;     // pixels of the current slot's rows that are converted: those the
+                                 // host can be shown
     int64_t chunksPerPlane = 0;  // strips or tiles of each plane in the table
     int64_t pageTilesAcross = 1;
     bool streamed = false;  // one strip per plane: its rows follow each other across all bands
@@ -61,7 +65,17 @@ struct LzwPage {
 };
 
 int32_t pixelsIn(const LzwPage& page, int32_t bytesPerPixel) {
-    return std::min(page.pixels, page.rowBytes / bytesPerPixel);
+    return std::min(page.shownPixels, page.rowBytes / bytesPerPixel);
+}
+
+// Pixels of a row of tile column column that reach the host: all of them in the strip layout; in the
+// tile layout those that give the column's bytes of the line, each pixel at least a bit of it. A
+// tile far wider than the bitmap is decoded whole but converted only as far as it is shown.
+int32_t shownPixelsOf(const LzwPage& page, const pxtif::BandHandover& handover, int32_t column) {
+    if (handover.stripLayout) return page.pixels;
+    const int64_t lineLeft = int64_t{handover.bytesPerLine} - int64_t{column} * handover.tileRowBytes;
+    const int64_t bytes = std::clamp<int64_t>(lineLeft, 0, handover.tileRowBytes);
+    return static_cast<int32_t>(std::min<int64_t>(page.pixels, 8 * bytes));
 }
 
 // What the page needs: its planes, the predictor undo and the row conversions.
@@ -118,9 +132,19 @@ int32_t openStrip(const LzwPage& page, StripStream* stream, int32_t plane, int64
     return pxOk;
 }
 
+// Bytes of count that a row's conversions and the host read when shownPixels of it are shown: no
+// stored pixel takes more than eight bytes.
+int32_t shownBytesOf(const LzwPage& page, int32_t count) {
+    if (page.shownPixels >= page.pixels) return count;
+    return static_cast<int32_t>(std::min<int64_t>(count, 8 * int64_t{page.shownPixels} + 64));
+}
+
+// The stream's next count bytes into out. Once the stream has no data left they are zeros, and
+// only the bytes the shown pixels read are written: a tile far wider than the bitmap costs the
+// bitmap's width a row, not the tile's.
 int32_t decodeFrom(const LzwPage& page, StripStream* stream, uint8_t* out, int32_t count) {
     if (!stream->open) {
-        std::memset(out, 0, static_cast<size_t>(count));
+        std::memset(out, 0, static_cast<size_t>(shownBytesOf(page, count)));
         return pxOk;
     }
     // The context names the stream being read, as it did when refills read through it; the
@@ -128,7 +152,31 @@ int32_t decodeFrom(const LzwPage& page, StripStream* stream, uint8_t* out, int32
     page.context->fileHandle = page.handle;
     page.context->buffer = stream->input.block.get();
     page.context->bufferSize = stream->input.blockSize;
-    return lzwDecode(&stream->code, out, count, stream->decoder.get<LzwDecoder>());
+    auto* decoder = stream->decoder.get<LzwDecoder>();
+    if (lzwDataEnded(*decoder)) {
+        std::memset(out, 0, static_cast<size_t>(shownBytesOf(page, count)));
+        return pxOk;
+    }
+    // The bytes shown first; the rest only while the data lasts, and in pieces, so that the zeros
+    // behind the data's end are written only as far as they are read.
+    const int32_t shown = shownBytesOf(page, count);
+    int32_t result = lzwDecode(&stream->code, out, shown, decoder);
+    for (int32_t done = shown; result == pxOk && done < count && !lzwDataEnded(*decoder);) {
+        const int32_t piece = std::min(count - done, unseenPiece);
+        result = lzwDecode(&stream->code, out + done, piece, decoder);
+        done += piece;
+    }
+    return result;
+}
+
+// True when no open stream has data left: every further row of the slot decodes from zeros alone,
+// so it is the same row.
+bool streamsEnded(const LzwPage& page) {
+    for (int32_t k = 0; k < page.planes; ++k) {
+        const StripStream& stream = page.streams[k];
+        if (stream.open && !lzwDataEnded(*stream.decoder.get<LzwDecoder>())) return false;
+    }
+    return true;
 }
 
 // Undoes the page's predictor in one decoded row.
@@ -160,20 +208,22 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
             uint8_t* plane = planeRows + static_cast<int64_t>(k) * n;
             const int32_t result = decodeFrom(*page, &page->streams[k], plane, n);
             if (result != pxOk) return result;
-            if (page->directory->predictor == 2) predictorUndo8(n, plane, plane);
+            if (page->directory->predictor == 2) predictorUndo8(std::min(n, page->shownPixels), plane, plane);
         }
-        interleavePlanes(planeRows, n, page->planes, n, row);
+        interleavePlanes(planeRows, n, page->planes, std::min(n, page->shownPixels), row);
     }
     undoPredictor(*page, row);
     if (page->reduce12) pxtif::reduce12BitRow(row, pixelsIn(*page, 2));
     if (page->cmyk) pxtif::cmykRowToRgb(row, pixelsIn(*page, 4));
-    pxtif::convertRow(page->rowForm, page->byteOrder, row, page->pixels);
+    pxtif::convertRow(page->rowForm, page->byteOrder, row, page->shownPixels);
     return pxOk;
 }
 
 // The page's rows for the band hand-over: each slot opens its strip or tile in every plane (a
 // streamed page keeps the strips it opened at the start); rows that no strip or tile holds, or
-// that lie below the page, come as zeros.
+// that lie below the page, come as zeros. In the tile layout, once the streams' data has ended, the
+// slot's remaining rows in the page are given as one fill row, decoded once, not decoded and
+// converted row by row.
 struct LzwRows {
     LzwPage* page;
     const pxtif::BandHandover* handover;
@@ -182,6 +232,7 @@ struct LzwRows {
 
     int32_t startSlot(int32_t band, int32_t column) {
         inPage = column < page->pageTilesAcross;
+        page->shownPixels = shownPixelsOf(*page, *handover, column);
         if (page->streamed) return pxOk;
         const int64_t tile = int64_t{band} * page->pageTilesAcross + column;
         for (int32_t k = 0; k < page->planes; ++k) {
@@ -196,15 +247,22 @@ struct LzwRows {
     pxtif::ProducedRows produce(int32_t band, int32_t, int32_t r, int32_t rowsLeft) {
         uint8_t* row = page->row.get<uint8_t>();
         const int64_t y = int64_t{band} * handover->bandRows + r;
-        int32_t result = pxOk;
-        const int64_t rows = std::min<int64_t>({rowsLeft, page->rowBlockRows, pageHeight - y});
-        if (inPage && rows > 1) return decodeRows(static_cast<int32_t>(rows));
-        if (inPage && y < pageHeight) {
-            result = decodeRow(page, row);
-        } else {
+        // The strip layout gives the host each row as it is made, and the host may write into the
+        // row it is given: there every row is made anew.
+        const bool atOnce = !handover->stripLayout;
+        if (!inPage || y >= pageHeight) {
             std::memset(row, 0, static_cast<size_t>(page->rowBytes));
+            return pxtif::ProducedRows{row, atOnce ? rowsLeft : 1, 0, pxOk};
         }
-        return pxtif::ProducedRows{row, 1, 0, result};
+        if (atOnce && streamsEnded(*page)) {
+            const auto count = static_cast<int32_t>(std::min<int64_t>(rowsLeft, pageHeight - y));
+            return pxtif::ProducedRows{row, count, 0, decodeRow(page, row)};
+        }
+        // A block is decoded whole, so only rows shown whole go in blocks: a row shown in part is
+        // decoded only as far as it is read once the data has ended.
+        const int64_t rows = std::min<int64_t>({rowsLeft, page->rowBlockRows, pageHeight - y});
+        if (rows > 1 && page->shownPixels >= page->pixels) return decodeRows(static_cast<int32_t>(rows));
+        return pxtif::ProducedRows{row, 1, 0, decodeRow(page, row)};
     }
 
     void skipRestOfSlot() {}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "lzw/predictor_undo.h"
 #include "support/lzw_page_fixture.h"
@@ -326,6 +328,98 @@ TEST_F(LzwPageLoader, BitmapsOfAnotherSizeGetThePartThatFits) {
             expected.push_back(row);
         }
         EXPECT_EQ(testhost::firstDifference(load.image.rows, expected), "");
+    }
+}
+
+// Strips and tiles whose data ends before their last row (their codes end early): the rows past
+// that point are those decoded from zeros (white on a CMYK page), converted as any row is, in both
+// layouts, across the bands of a streamed strip, and on a planar page only where every plane ended.
+TEST_F(LzwPageLoader, RowsPastTheEndOfTheDataAreThoseOfZeros) {
+    struct Case {
+        const char* name;
+        Geometry geometry;
+        std::vector<Bytes> chunks;      // whole, before they are cut
+        std::vector<int32_t> keptRows;  // rows each chunk keeps, by plane
+        int32_t pixelBytes;             // bytes of a pixel in the host's row
+        int32_t bitmapWidth;            // 0: the page's
+        int32_t bitmapHeight = 0;       // 0: the page's; rows past the page come as plain zeros
+    };
+    Geometry cmykTile{3, 40, 32, 64, 32, 16};
+    cmykTile.photometric = 5;
+    Geometry cmykTiles{20, 12, 32, 32, 8, 8};
+    cmykTiles.photometric = 5;
+    Geometry cmykWideTile{2, 20, 32, 4 * 256, 8, 256};
+    cmykWideTile.photometric = 5;
+    Geometry planarWideTile{2, 12, 24, 3 * 300, 6, 300};
+    planarWideTile.planarConfig = 2;
+    planarWideTile.samplesPerPixel = 3;
+    planarWideTile.photometric = 2;
+    Geometry cmykStrips{12, 30, 32, 48, 10};
+    cmykStrips.photometric = 5;
+    Geometry cmykOneStrip{12, 150, 32, 48, 150};
+    cmykOneStrip.photometric = 5;
+    Geometry greyTiles{40, 30, 8, 16, 16, 16};
+    greyTiles.predictor = 2;
+    Geometry planar{31, 25, 24, 93, 7};
+    planar.planarConfig = 2;
+    planar.samplesPerPixel = 3;
+    planar.photometric = 2;
+    const Rows cmyk40 = lzwtest::picture(40, 3 * 4, 11);
+    const Rows cmyk30 = lzwtest::picture(30, 12 * 4, 12);
+    const Rows cmyk12 = lzwtest::picture(12, 20 * 4, 17);
+    const Rows cmyk150 = lzwtest::picture(150, 12 * 4, 13);
+    const Rows grey = lzwtest::picture(30, 40, 14);
+    const Rows bits = lzwtest::picture(40, 3, 15);
+    const Rows rgb = lzwtest::picture(25, 3 * 31, 16);
+    const Rows cmyk20 = lzwtest::picture(20, 2 * 4, 18);
+    const Rows rgb12 = lzwtest::picture(12, 2 * 3, 19);
+    std::vector<Bytes> planarTiles;
+    for (int32_t k = 0; k < 3; ++k) {
+        for (const Bytes& tile : lzwtest::tilesOf(planeOf(rgb12, 3, k), 1, 300, 6)) planarTiles.push_back(tile);
+    }
+    const std::vector<std::pair<Case, Rows>> cases = {
+        {{"CmykTileWiderAndLongerThanThePage", cmykTile, lzwtest::tilesOf(cmyk40, 4, 16, 32), {5}, 4, 0}, cmyk40},
+        {{"CmykTileIntoATallerBitmap", cmykTile, lzwtest::tilesOf(cmyk40, 4, 16, 32), {5}, 4, 3, 50}, cmyk40},
+        {{"CmykTilesIntoABitmapEndingInTheSecond", cmykTiles, lzwtest::tilesOf(cmyk12, 4, 8, 8), {5}, 4, 11}, cmyk12},
+        {{"CmykTileFarWiderThanThePage", cmykWideTile, lzwtest::tilesOf(cmyk20, 4, 256, 8), {3}, 4, 0}, cmyk20},
+        {{"PlanarTileFarWiderThanThePage", planarWideTile, planarTiles, {4, 1, 6}, 3, 0}, rgb12},
+        {{"CmykStripsIntoANarrowerBitmap", cmykStrips, lzwtest::stripsOf(cmyk30, 10), {3}, 4, 5}, cmyk30},
+        {{"CmykOneStripInStreamedBands", cmykOneStrip, lzwtest::stripsOf(cmyk150, 0), {10}, 4, 7}, cmyk150},
+        {{"CmykOneStripRowByRow", cmykOneStrip, lzwtest::stripsOf(cmyk150, 0), {10}, 4, 0}, cmyk150},
+        {{"GreyTilesWithPredictor", greyTiles, lzwtest::differencedChunks(lzwtest::tilesOf(grey, 1, 16, 16), 16, 1),
+          {7}, 1, 0},
+         grey},
+        {{"OneBitTilesThreeAcross", {20, 40, 1, 1, 40, 8}, lzwtest::tilesOf(bits, 1, 1, 40), {3}, 1, 0}, bits},
+        {{"PlanesEndingApart", planar, planarStrips(rgb, 3, 7, false), {2, 7, 4}, 3, 0}, rgb},
+    };
+    for (const auto& [c, rows] : cases) {
+        SCOPED_TRACE(c.name);
+        const Geometry& g = c.geometry;
+        const int32_t planes = int32_t(c.keptRows.size());
+        const size_t chunksPerPlane = c.chunks.size() / size_t(planes);
+        std::vector<Bytes> cut = c.chunks;
+        for (size_t i = 0; i < cut.size(); ++i) {
+            const size_t kept = size_t(c.keptRows[i / chunksPerPlane]) * size_t(g.rowBytes / planes);
+            cut[i].resize(std::min(cut[i].size(), kept));
+        }
+        // The page as the cut chunks leave it: each plane's samples zero from its kept rows on.
+        Rows zeroed = rows;
+        for (size_t y = 0; y < zeroed.size(); ++y) {
+            for (size_t i = 0; i < zeroed[y].size(); ++i) {
+                if (int32_t(y) % g.rowsPerStrip >= c.keptRows[i % size_t(planes)]) zeroed[y][i] = 0;
+            }
+        }
+        Rows expected = g.photometric == 5 ? lzwtest::cmykAsRgb(zeroed) : zeroed;
+        if (c.bitmapWidth > 0) {
+            for (Bytes& row : expected) row.resize(size_t(c.bitmapWidth) * size_t(c.pixelBytes));
+        }
+        if (c.bitmapHeight > 0) expected.resize(size_t(c.bitmapHeight), Bytes(expected[0].size(), 0));
+        StoredPage page = lzwtest::storeChunks(g, cut, "lzw-data-ends.bin");
+        const KrnAccount before = krnTestAccount();
+        testhost::Loaded load = lzwtest::loadStored(page, c.bitmapWidth, c.bitmapHeight);
+        EXPECT_EQ(load.result, 1);
+        EXPECT_EQ(testhost::firstDifference(load.image.rows, expected), "");
+        EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
     }
 }
 
