@@ -32,12 +32,15 @@ bool linkEndsTheChain(int32_t handle, char byteOrder, int32_t fileSize, int32_t 
 }
 
 // In a file whose directories overlap, the last directory's link may lie inside an earlier
-// directory of the chain: the new page's offset would then overwrite that directory's entries or
-// link, cutting the chain (and the new page) off while the save reports success. Goes along the
-// chain again from the header to the directory whose link this is: described when no directory
-// before it covers a byte of the link, notTiff when one does or the chain cannot be followed again,
-// noMemory when no memory is left for the record of directories reached.
+// directory of the chain, or inside the header (a directory that begins within its first eight
+// bytes): the new page's offset would then overwrite that directory's entries or link, or the
+// header's offset of the first directory, cutting the chain (and the new page) off while the save
+// reports success. Goes along the chain again from the header to the directory whose link this is:
+// described when neither the header nor a directory before it covers a byte of the link, notTiff
+// when one does or the chain cannot be followed again, noMemory when no memory is left for the
+// record of directories reached.
 WalkResult linkBelongsToItsDirectory(int32_t handle, int32_t fileSize, int32_t linkPosition) {
+    if (linkPosition < headerBytes) return WalkResult::notTiff;
     TiffCursor cursor{};
     if (krnSeek(handle, 0, krnSeekSet) != 0 || !readHeader(handle, &cursor)) return WalkResult::notTiff;
     VisitedDirectories visited;

@@ -20,7 +20,7 @@ struct SaveTarget {
 // -14 when the file cannot be created or reopened for writing, or when a file to be appended to
 // does not open for reading, is not a TIFF file whose header and first directory read, or has a
 // chain that does not end with a link of its own (a loop, a directory that does not decode, or a
-// last link that lies inside an earlier directory of the chain):
+// last link that lies inside the header or an earlier directory of the chain):
 // that file is left untouched; -1 when no memory is left for the walk (file untouched); -4 or -5 when the
 // link to the new page cannot be written.
 int32_t openTarget(const SaveBlock* request, SaveTarget* target);

@@ -156,8 +156,11 @@ TEST(OpenTarget, FilesThatAreNotReadableTiffAreLeftAlone) {
     const Bytes plain = overlapping.bytes();
     const uint32_t firstLink = overlapping.directoryOffset(0) + 2 + 12 * u16At(plain, overlapping.directoryOffset(0), 'I');
     overlapping.linkTo(static_cast<int32_t>(firstLink + 1)).trailer(Bytes(80, 0));
+    // The only directory begins in the header, at byte 5: no entries, and its link lies across the
+    // header's last byte, the top byte of the first directory's offset.
+    const Bytes inTheHeader{'I', 'I', 42, 0, 5, 0, 0, 0, 0, 0, 0, 0};
     const Bytes files[] = {Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, Bytes{},
-                           noFirstDirectory, looping.bytes(), undecodable.bytes(), overlapping.bytes()};
+                           noFirstDirectory, looping.bytes(), undecodable.bytes(), overlapping.bytes(), inTheHeader};
     for (const Bytes& file : files) {
         const Opened o = open(file, 2);
         EXPECT_EQ(o.result, pxCannotCreate);
