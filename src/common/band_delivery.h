@@ -233,22 +233,4 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
     return result;
 }
 
-// handOverRows for a decoder that decodes one row per slot: produceRow(band, column, rowInBand)
-// decodes the slot's row and returns it; skipRestOfTile() is skipRestOfSlot, so that a decoder that
-// takes the tiles as one stream starts the next tile where it begins (a tile length can be far
-// larger than the page, so the rows of a tile below the bitmap's last row are not decoded).
-template <typename ProduceRow, typename SkipRestOfTile>
-int32_t handOverEveryRow(BandHandover* handover, ProduceRow&& produceRow, SkipRestOfTile&& skipRestOfTile) {
-    struct OneRowAtATime {
-        ProduceRow& produceRow;
-        SkipRestOfTile& skipRestOfTile;
-        int32_t startSlot(int32_t, int32_t) { return pxOk; }
-        ProducedRows produce(int32_t band, int32_t column, int32_t r, int32_t) {
-            return ProducedRows{produceRow(band, column, r), 1, 0, pxOk};
-        }
-        void skipRestOfSlot() { skipRestOfTile(); }
-    } producer{produceRow, skipRestOfTile};
-    return handOverRows(handover, SlotRows::wholeBand, producer);
-}
-
 }  // namespace pxcommon

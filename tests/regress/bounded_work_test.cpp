@@ -1,7 +1,7 @@
 // Inputs built to make a reader work without end or without bound, replayed through every export: a chain of a million directories, a fax strip of
 // nothing but bad codes, a PackBits strip of no-operation codes, an LZW strip of clear codes, and LZW
 // pages whose one tile's codes end after a few bytes: a tile of millions of rows, and tiles by the
-// ten thousand across.
+// ten thousand across; and pages of sixteen million one-pixel tiles across past a table of one.
 // Each must answer within CTest's time limit for the suite, with every block and handle given back.
 #include <gtest/gtest.h>
 
@@ -63,6 +63,16 @@ Bytes lzwPageOfOneShortTile(const TiledPage& p) {
     return builder.bytes();
 }
 
+// A page of one-pixel tiles by the million across whose table holds one tile of a few bytes: every
+// other tile, past the table, is the row its reader gave last.
+Bytes pageOfOneTinyTile(uint32_t compression, uint32_t bitsPerSample, uint32_t fillOrder, const Bytes& tile) {
+    TiffBuilder builder;
+    builder.page().image(1, 1, bitsPerSample).longs(256, {1 << 24}).longs(257, {2}).shorts(259, {compression});
+    builder.shorts(266, {fillOrder}).longs(322, {1}).longs(323, {2});
+    builder.strips({tile});
+    return builder.bytes();
+}
+
 struct BoundCase {
     const char* name;
     std::function<Bytes()> file;
@@ -78,6 +88,10 @@ const BoundCase cases[] = {
     {"LzwCmykTileFarLongerAndWiderThanItsData",
      [] { return lzwPageOfOneShortTile({1, 1 << 24, 8, 4, 5, 8192, 1 << 24}); }},
     {"LzwTilesFarAcrossAfterOneShortTile", [] { return lzwPageOfOneShortTile({1 << 18, 512, 1, 1, 1, 8, 512}); }},
+    {"LzwOnePixelTilesPastTheTable", [] { return pageOfOneTinyTile(5, 8, 1, lzwNineBitCodes({256, 10, 20, 257})); }},
+    {"PackBitsOnePixelTilesPastTheTable", [] { return pageOfOneTinyTile(32773, 8, 1, {1, 10, 20}); }},
+    // Reversed bits are a conversion of every row, which rows past the table must not have again.
+    {"ReversedBitsOnePixelTilesPastTheTable", [] { return pageOfOneTinyTile(1, 1, 2, {0x5A, 0x3C}); }},
 };
 
 class BoundedWork : public ::testing::TestWithParam<BoundCase> {};

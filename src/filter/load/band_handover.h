@@ -13,7 +13,6 @@ namespace pxtif {
 using pxcommon::BandHandover;
 using pxcommon::bandRowsShown;
 using pxcommon::handOverBand;
-using pxcommon::handOverEveryRow;
 using pxcommon::handOverRow;
 using pxcommon::handOverRows;
 using pxcommon::ProducedRows;

@@ -17,6 +17,42 @@ constexpr int32_t alternatedRowsLimit = 8192;
 
 int32_t refillFromStrips(void* source, uint8_t** bytes) { return readCodes(static_cast<StripSource*>(source), bytes); }
 
+// The page's rows for the band hand-over, decoded from the one stream of codes its strips make.
+struct PackBitsRows {
+    const PageLoad& page;
+    StripSource& source;
+    PackBitsInput& input;
+    uint8_t* row;
+    uint8_t* previous;  // the other buffer, or null for rows decoded into one
+    bool rowGiven = false;
+
+    // True once no code is left to come: the input has ended and no strip follows to start anew.
+    bool codesExhausted() const { return input.ended && source.nextCodeStrip >= page.directory->stripCount; }
+
+    // Past the last code every row is the last one given (see produce), so the hand-over repeats it
+    // across the band rather than starting the tile columns one by one.
+    bool slotsLeft() const { return !(rowGiven && codesExhausted()); }
+
+    int32_t startSlot(int32_t, int32_t) { return pxOk; }
+
+    ProducedRows produce(int32_t, int32_t, int32_t, int32_t) {
+        if (previous != nullptr) std::swap(row, previous);
+        const int32_t consumed = unpackBitsRow(row, previous, page.rowBytes, &input);
+        if (!codeRowDone(&source, consumed, input.ended)) dropPackBitsInput(&input);
+        // A row no code reaches holds the last row as it was given: converting it once more would
+        // turn a FillOrder-2 row around again, or reduce a reduced row, row after row. Only a
+        // page's first row is converted from the cleared buffer. The codes turned the stored bits
+        // around already.
+        if (consumed > 0 || !rowGiven) convertStoredRow(page, row, false);
+        rowGiven = true;
+        return ProducedRows{row, 1, 0, pxOk};
+    }
+
+    void skipRestOfSlot() {
+        if (!skipCodeStrip(&source)) dropPackBitsInput(&input);
+    }
+};
+
 }  // namespace
 
 int32_t readPackBitsPage(const PageLoad& page) {
@@ -45,21 +81,8 @@ int32_t readPackBitsPage(const PageLoad& page) {
     input.reverseBits = page.reversedBits;
     input.refill = refillFromStrips;
     input.source = &source;
-    uint8_t* row = rowBuffer.get();
-    uint8_t* previous = otherRow.get();
-    return handOverEveryRow(
-        &handover,
-        [&](int32_t, int32_t, int32_t) {
-            if (previous != nullptr) std::swap(row, previous);
-            const int32_t consumed = unpackBitsRow(row, previous, page.rowBytes, &input);
-            if (!codeRowDone(&source, consumed, input.ended)) dropPackBitsInput(&input);
-            // The codes turned the stored bits around already.
-            convertStoredRow(page, row, false);
-            return row;
-        },
-        [&] {
-            if (!skipCodeStrip(&source)) dropPackBitsInput(&input);
-        });
+    PackBitsRows producer{page, source, input, rowBuffer.get(), otherRow.get()};
+    return handOverRows(&handover, SlotRows::wholeBand, producer);
 }
 
 }  // namespace pxtif

@@ -270,7 +270,7 @@ StripSpan nextWholeStrip(StripSource* source) {
     return span;
 }
 
-void fillRow(StripSource* source, uint8_t* target, int32_t byteCount) {
+int32_t fillRow(StripSource* source, uint8_t* target, int32_t byteCount) {
     int32_t done = 0;
     while (done < byteCount) {
         const int32_t missing = byteCount - done;
@@ -295,6 +295,7 @@ void fillRow(StripSource* source, uint8_t* target, int32_t byteCount) {
         }
         if (!refillRows(source)) break;
     }
+    return done;
 }
 
 void skipStripRest(StripSource* source) {

@@ -135,8 +135,8 @@ SpanFeed stripFeed(StripSource* source);
 // Fills target with byteCount bytes of strip data, as far as the data reaches. The reads come
 // exactly as if target were read on its own: a read that gives nothing (the file or the strip
 // table ends, a strip is empty or cannot be sought) ends this fill, and the next fill goes on
-// after it; on a page of one strip nothing more is read then.
-void fillRow(StripSource* source, uint8_t* target, int32_t byteCount);
+// after it; on a page of one strip nothing more is read then. The bytes filled.
+int32_t fillRow(StripSource* source, uint8_t* target, int32_t byteCount);
 
 // The next byteCount bytes when the block holds them all: they are used up and handed out where
 // they lie, so that a row needs no copy. nullptr otherwise (fillRow then fills the row).

@@ -40,15 +40,15 @@ struct UncompressedRows {
         if (!page.planar) skipStripRest(&source);
     }
 
-    // Once the strips have run out, every row still to come is the one the row buffer holds, and the
-    // hand-over repeats it across the band instead of starting the tile columns one by one. A plane
-    // row is interleaved anew from the plane buffer, which keeps what it held, so its conversion
-    // gives the same row each time; a chunky row is converted again where it lies, which leaves it
-    // as it is only on pages without a conversion (a FillOrder-reversed row would turn around once
-    // more), so those pages go on row by row.
+    bool rowGiven = false;
+
+    // Once the strips have run out, every row still to come is the last one given (see unreached),
+    // and the hand-over repeats it across the band instead of starting the tile columns one by
+    // one. A plane row is interleaved anew from the plane buffer, which keeps what it held, so its
+    // conversion gives the same row each time.
     bool slotsLeft() const {
         if (page.planar) return planeChunk < planar.stripsPerPlane;
-        return convertsStoredRows(page, page.reversedBits) || !rowsExhausted(source);
+        return !rowGiven || !rowsExhausted(source);
     }
 
     void convert(uint8_t* row) const {
@@ -68,10 +68,7 @@ struct UncompressedRows {
             // refill that brings less than a row. The reads are the ones fillRow would make.
             if (lastFromBlock != nullptr) std::memcpy(rowBuffer, lastFromBlock, static_cast<size_t>(page.rowBytes));
             lastFromBlock = nullptr;
-            if (!refillRows(&source)) {
-                convert(rowBuffer);
-                return ProducedRows{rowBuffer, 1, 0, pxOk};
-            }
+            if (!refillRows(&source)) return unreached();
         }
         // Rows that lie whole in the read block are handed over from there, as many at a time as
         // the slot still wants, when the page record says nobody reads past them: one copy (the
@@ -82,14 +79,26 @@ struct UncompressedRows {
             if (count > 0) {
                 uint8_t* first = takeRow(&source, count * page.rowBytes);
                 for (int32_t k = 0; k < count; ++k) convert(first + static_cast<int64_t>(k) * page.rowBytes);
+                rowGiven = true;
                 lastFromBlock = first + static_cast<int64_t>(count - 1) * page.rowBytes;
                 return ProducedRows{first, count, page.rowBytes, pxOk};
             }
         }
         if (lastFromBlock != nullptr) std::memcpy(rowBuffer, lastFromBlock, static_cast<size_t>(page.rowBytes));
         lastFromBlock = nullptr;
-        fillRow(&source, rowBuffer, page.rowBytes);
+        if (fillRow(&source, rowBuffer, page.rowBytes) == 0) return unreached();
         convert(rowBuffer);
+        rowGiven = true;
+        return ProducedRows{rowBuffer, 1, 0, pxOk};
+    }
+
+    // A row that no stored byte reaches (its strip is empty, or the strips have run out) is the
+    // row buffer as the last row left it, given as it was given: converting it where it lies once
+    // more would turn a FillOrder-2 row around again, or reduce a reduced row, row after row. Only
+    // a page's first row is converted from the cleared buffer.
+    ProducedRows unreached() {
+        if (!rowGiven) convert(rowBuffer);
+        rowGiven = true;
         return ProducedRows{rowBuffer, 1, 0, pxOk};
     }
 };

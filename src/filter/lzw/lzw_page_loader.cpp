@@ -229,12 +229,18 @@ struct LzwRows {
     const pxtif::BandHandover* handover;
     int32_t pageHeight;
     bool inPage = false;
+    bool tableEnded = false;  // the slot just started, and every later one of its band, has no tile
 
     int32_t startSlot(int32_t band, int32_t column) {
         inPage = column < page->pageTilesAcross;
         page->shownPixels = shownPixelsOf(*page, *handover, column);
         if (page->streamed) return pxOk;
         const int64_t tile = int64_t{band} * page->pageTilesAcross + column;
+        // Past the table every tile decodes from zeros alone, converted as any row is. Only where
+        // the band's remaining columns and shown rows all lie in the page: beyond it rows are plain
+        // zeros, not converted ones.
+        tableEnded = tile >= page->chunksPerPlane && page->pageTilesAcross >= handover->tilesAcross &&
+                     int64_t{band} * handover->bandRows + pxtif::bandRowsShown(*handover, band) <= pageHeight;
         for (int32_t k = 0; k < page->planes; ++k) {
             page->streams[k].open = false;
             if (!inPage) continue;
@@ -266,6 +272,10 @@ struct LzwRows {
     }
 
     void skipRestOfSlot() {}
+
+    // A page claiming millions of tiles across past a short table has its blank row repeated across
+    // the band by the hand-over instead of each tile started and decoded.
+    bool slotsLeft() const { return !tableEnded; }
 
     // The next rows rows in one decoder request, for a page whose rows need only the predictor
     // undone; each row is then undone where it lies.

@@ -1,10 +1,12 @@
 // Tiled pages whose tile table ends before the page does: the tile columns past the table show
-// what the reader gives for a tile without data (an uncompressed page the row its buffer held
-// last, as a short strip shows it; a Modified Huffman page white rows), and they must show exactly
-// what they show when the table goes on with tiles that hold nothing, which the reader takes one by
-// one. An uncompressed page whose rows are converted where they lie (FillOrder 2, 16-bit grey) is
-// changed again by every row, so its columns past the table are not all alike.
+// what the reader gives for a tile without data (an uncompressed or PackBits page the last row it
+// gave, as it gave it; a Modified Huffman page white rows), and they must show exactly what they
+// show when the table goes on with tiles that hold nothing, which the reader takes one by one.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "support/test_host.h"
 
@@ -30,8 +32,23 @@ void PrintTo(const TableEndCase& c, std::ostream* os) { *os << c.name; }
 // An entry of the tile table that lies past the end of the file: a tile that holds nothing.
 constexpr uint32_t pastTheFile = 0x7FFFFF00;
 
+// A tile as PackBits codes: literal runs of up to 128 bytes.
+Bytes packBitsLiterals(const Bytes& tile) {
+    Bytes coded;
+    for (size_t at = 0; at < tile.size(); at += 128) {
+        const size_t n = std::min<size_t>(128, tile.size() - at);
+        coded.push_back(uint8_t(n - 1));
+        coded.insert(coded.end(), tile.begin() + std::ptrdiff_t(at), tile.begin() + std::ptrdiff_t(at + n));
+    }
+    return coded;
+}
+
 // The page with its tiles stored in the file's tail; an empty tile is an entry past the file's end.
-Bytes tiledPage(const TableEndCase& c, const std::vector<Bytes>& tiles) {
+Bytes tiledPage(const TableEndCase& c, std::vector<Bytes> tiles) {
+    if (c.compression == 32773) {
+        for (Bytes& tile : tiles)
+            if (!tile.empty()) tile = packBitsLiterals(tile);
+    }
     auto build = [&](const std::vector<uint32_t>& offsets, const Bytes& tail) {
         std::vector<uint32_t> counts;
         for (const Bytes& tile : tiles) counts.push_back(tile.empty() ? 16 : uint32_t(tile.size()));
@@ -80,6 +97,44 @@ TEST_P(TileTableEnd, ColumnsPastTheTableShowWhatEmptyTilesShow) {
     EXPECT_EQ(testhost::firstDifference(ended.image.rows, empty.image.rows), "");
 }
 
+// Pages whose rows are converted on their way to the host (FillOrder 2, 16-bit samples): past the
+// table each tile column of one-row tiles shows the last stored tile's row as it was shown, not
+// that row converted once more for each column (which turned reversed bits around column by column
+// and took the high bytes of high bytes).
+TEST(TileTableEndConverted, ColumnsPastTheTableRepeatTheLastStoredTile) {
+    const TableEndCase cases[] = {
+        {"ReversedBits", 1, 160, 2, 1, 1, 16, 1, false, 2, 3, 1},
+        {"SixteenBitGrey", 1, 128, 1, 16, 1, 16, 1, false, 1, 2, 8},
+        {"PackBitsReversedBits", 32773, 160, 2, 1, 1, 16, 1, false, 2, 3, 1},
+        {"PackBitsSixteenBitGrey", 32773, 128, 1, 16, 1, 16, 1, false, 1, 2, 8},
+    };
+    for (const TableEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t tileBytes = (c.tileWidth * c.bitsPerSample + 7) / 8;
+        std::vector<Bytes> tiles;
+        for (uint32_t t = 0; t < c.storedTiles; ++t) {
+            Bytes tile(tileBytes);
+            for (uint32_t i = 0; i < tileBytes; ++i) tile[i] = uint8_t(37 * (i + 1) + 11 * t);
+            tiles.push_back(tile);
+        }
+        const testhost::Loaded load =
+            testhost::loadBytes(std::string("tile_table_end_converted_") + c.name + ".tif", tiledPage(c, tiles), 1, c.requestedBits);
+        ASSERT_EQ(load.result, 1);
+        ASSERT_EQ(load.image.rows.size(), size_t(c.height));
+        const size_t shown = (size_t(c.tileWidth) * size_t(c.requestedBits) + 7) / 8;  // bytes of a column
+        const uint32_t across = c.width / c.tileWidth;
+        const uint32_t last = c.storedTiles - 1;
+        const Bytes& lastRow = load.image.rows[last / across];
+        const Bytes lastTile(lastRow.begin() + std::ptrdiff_t(last % across * shown),
+                             lastRow.begin() + std::ptrdiff_t((last % across + 1) * shown));
+        for (uint32_t t = c.storedTiles; t < across * c.height; ++t) {
+            const Bytes& row = load.image.rows[t / across];
+            const Bytes column(row.begin() + std::ptrdiff_t(t % across * shown), row.begin() + std::ptrdiff_t((t % across + 1) * shown));
+            EXPECT_EQ(column, lastTile) << "tile " << t;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pages, TileTableEnd,
     ::testing::Values(
@@ -89,9 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         TableEndCase{"GreyEndsInTheSecondBand", 1, 40, 5, 8, 1, 4, 2, false, 1, 15, 8},
         TableEndCase{"BilevelWideTiles", 1, 200, 3, 1, 1, 16, 3, false, 1, 3, 1},
         TableEndCase{"BilevelReversedBitsOneRowTiles", 1, 160, 2, 1, 1, 16, 1, false, 2, 3, 1},
-        // Each row past the table takes the high bytes of the last once more: a row of sixteen
-        // samples settles only after five of them.
         TableEndCase{"SixteenBitGreyOneRowTiles", 1, 128, 1, 16, 1, 16, 1, false, 1, 2, 8},
+        TableEndCase{"PackBitsGrey", 32773, 40, 5, 8, 1, 4, 2, false, 1, 15, 8},
+        TableEndCase{"PackBitsReversedBitsOneRowTiles", 32773, 160, 2, 1, 1, 16, 1, false, 2, 3, 1},
+        TableEndCase{"PackBitsSixteenBitGreyOneRowTiles", 32773, 128, 1, 16, 1, 16, 1, false, 1, 2, 8},
         TableEndCase{"PlanarRgb", 1, 40, 4, 8, 3, 4, 2, true, 1, 3, 24},
         // Modified Huffman tiles of stray codes: what they decode to, then white past the table.
         TableEndCase{"ModifiedHuffmanBlackIsZero", 2, 160, 3, 1, 1, 16, 2, false, 1, 3, 1},

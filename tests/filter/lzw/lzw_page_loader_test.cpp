@@ -423,6 +423,51 @@ TEST_F(LzwPageLoader, RowsPastTheEndOfTheDataAreThoseOfZeros) {
     }
 }
 
+// A tile table that ends before the page does: every tile past it is a tile of zeros, converted as
+// any (white on a CMYK page), while columns past the page's tiles and rows past the page stay plain
+// zeros, whichever band or column the table ends in.
+TEST_F(LzwPageLoader, TilesPastTheTableEndAreThoseOfZeros) {
+    Geometry cmykTiles{20, 12, 32, 32, 8, 8};  // tiles of 8 x 8, three across and two down
+    cmykTiles.photometric = 5;
+    const Rows cmyk = lzwtest::picture(12, 20 * 4, 21);
+    const std::vector<Bytes> tiles = lzwtest::tilesOf(cmyk, 4, 8, 8);
+    struct Case {
+        const char* name;
+        size_t tilesKept;
+        int32_t bitmapWidth, bitmapHeight;  // 0: the page's
+    };
+    const Case cases[] = {
+        {"EndingInTheFirstBand", 2, 0, 0},
+        {"EndingInTheSecondBand", 4, 0, 0},
+        {"NoTileAtAll", 0, 0, 0},
+        {"IntoANarrowerBitmap", 1, 11, 0},
+        {"IntoATallerBitmap", 2, 0, 15},
+        {"IntoAWiderBitmap", 1, 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The page's rows as far as its tiles reach (24 pixels; zeros past the page in a tile).
+        Rows kept = cmyk;
+        for (int32_t y = 0; y < 12; ++y) {
+            kept[y].resize(24 * 4, 0);
+            for (int32_t x = 0; x < 24; ++x) {
+                if (size_t(y / 8 * 3 + x / 8) >= c.tilesKept) std::fill_n(kept[y].begin() + x * 4, 4, 0);
+            }
+        }
+        Rows expected = lzwtest::cmykAsRgb(kept);
+        const int32_t width = c.bitmapWidth > 0 ? c.bitmapWidth : 20;
+        for (Bytes& row : expected) row.resize(size_t(width) * 4, 0);
+        if (c.bitmapHeight > 0) expected.resize(size_t(c.bitmapHeight), Bytes(size_t(width) * 4, 0));
+        StoredPage page = lzwtest::storeChunks(
+            cmykTiles, std::vector<Bytes>(tiles.begin(), tiles.begin() + std::ptrdiff_t(c.tilesKept)), "lzw-table-ends.bin");
+        const KrnAccount before = krnTestAccount();
+        testhost::Loaded load = lzwtest::loadStored(page, c.bitmapWidth, c.bitmapHeight);
+        EXPECT_EQ(load.result, 1);
+        EXPECT_EQ(testhost::firstDifference(load.image.rows, expected), "");
+        EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
+    }
+}
+
 TEST_F(LzwPageLoader, RefusesWhatItCannotPlace) {
     const Rows rows = lzwtest::picture(16, 16);
     struct Case {
