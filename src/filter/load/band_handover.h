@@ -19,6 +19,12 @@ using pxcommon::ProducedRows;
 using pxcommon::SlotRows;
 using pxcommon::slotRowCount;
 
+// Bytes of a decoded row that can reach shown of the host's pixels or line bytes in the tile
+// layout: no stored pixel takes more than eight bytes, and 64 more are spared. A reader converts
+// (or decodes while its data is gone) no further than this, so that a tile far wider than the
+// bitmap costs the bitmap's width a row, not the tile's.
+constexpr int64_t storedBytesReaching(int64_t shown) { return 8 * shown + 64; }
+
 // beginBandHandover of src/common with the directory's rowsPerStrip and tileWidth.
 int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallback rowCallback,
                           uintptr_t userData, const TiffDirectory& directory, int32_t tileRowBytes);

@@ -50,13 +50,13 @@ void readPlanarRow(const StripSource& source, const PlanarRows& planar, const Ba
                      planar.planeRowBytes);
     }
     // A tile column shows at most the line's bytes from its start: the rest of a tile far wider than
-    // the bitmap is not interleaved (no stored pixel takes more than eight bytes of what the row is
-    // converted to, and each conversion runs left to right, so the bytes shown are the same).
+    // the bitmap is not interleaved (each conversion runs left to right, so the bytes shown are the
+    // same).
     int32_t pixels = planar.planeRowBytes;
     if (!handover.stripLayout && planar.planes > 0) {
         const int64_t shownBytes =
             std::max<int64_t>(0, handover.bytesPerLine - static_cast<int64_t>(column) * handover.tileRowBytes);
-        const int64_t storedBytes = 8 * std::min<int64_t>(shownBytes, handover.tileRowBytes) + 64;
+        const int64_t storedBytes = storedBytesReaching(std::min<int64_t>(shownBytes, handover.tileRowBytes));
         pixels = static_cast<int32_t>(std::min<int64_t>(pixels, (storedBytes + planar.planes - 1) / planar.planes));
     }
     interleavePlanes(planeBuffer, planar.planeRowBytes, planar.planes, pixels, row);

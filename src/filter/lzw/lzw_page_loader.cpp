@@ -132,11 +132,10 @@ int32_t openStrip(const LzwPage& page, StripStream* stream, int32_t plane, int64
     return pxOk;
 }
 
-// Bytes of count that a row's conversions and the host read when shownPixels of it are shown: no
-// stored pixel takes more than eight bytes.
+// Bytes of count that a row's conversions and the host read when shownPixels of it are shown.
 int32_t shownBytesOf(const LzwPage& page, int32_t count) {
     if (page.shownPixels >= page.pixels) return count;
-    return static_cast<int32_t>(std::min<int64_t>(count, 8 * int64_t{page.shownPixels} + 64));
+    return static_cast<int32_t>(std::min<int64_t>(count, pxtif::storedBytesReaching(page.shownPixels)));
 }
 
 // The stream's next count bytes into out. Once the stream has no data left they are zeros, and
