@@ -25,23 +25,51 @@ void interleavePlanes(const uint8_t* planeBuffer, int32_t planeRowBytes, int32_t
     }
 }
 
-void readPlanarRow(const StripSource& source, const PlanarRows& planar, const BandHandover& handover, int32_t band,
-                   int32_t column, int32_t rowInBand, uint8_t* planeBuffer, uint8_t* row) {
-    // Which strip (or tile) of a plane holds the slot, and which of its rows.
+namespace {
+
+// Which strip (or tile) of a plane holds slot (band, column, rowInBand), and which of its rows.
+struct PlaneRowPlace {
     int64_t chunk = 0;
     int64_t rowInChunk = 0;
+};
+
+PlaneRowPlace placeOf(const PlanarRows& planar, const BandHandover& handover, int32_t band, int32_t column,
+                      int32_t rowInBand) {
+    PlaneRowPlace place;
     if (handover.stripLayout) {
         const int64_t pageRow = static_cast<int64_t>(band) * handover.bandRows + rowInBand;
         if (planar.stripsPerPlane == 1) {
-            rowInChunk = pageRow;
+            place.rowInChunk = pageRow;
         } else {
-            chunk = pageRow / planar.rowsPerChunk;
-            rowInChunk = pageRow % planar.rowsPerChunk;
+            place.chunk = pageRow / planar.rowsPerChunk;
+            place.rowInChunk = pageRow % planar.rowsPerChunk;
         }
     } else {
-        chunk = static_cast<int64_t>(band) * handover.tilesAcross + column;
-        rowInChunk = rowInBand;
+        place.chunk = static_cast<int64_t>(band) * handover.tilesAcross + column;
+        place.rowInChunk = rowInBand;
     }
+    return place;
+}
+
+}  // namespace
+
+bool planeRowsHeld(const StripSource& source, const PlanarRows& planar, const BandHandover& handover, int32_t band,
+                   int32_t column, int32_t rowInBand) {
+    const PlaneRowPlace place = placeOf(planar, handover, band, column, rowInBand);
+    if (place.chunk >= planar.stripsPerPlane) return false;
+    const int64_t rowStart = place.rowInChunk * planar.planeRowBytes;
+    for (int32_t k = 0; k < planar.planes; ++k) {
+        const int64_t strip = static_cast<int64_t>(k) * planar.stripsPerPlane + place.chunk;
+        if (static_cast<int64_t>(source.directory->stripByteCounts[strip]) > rowStart) return true;
+    }
+    return false;
+}
+
+void readPlanarRow(const StripSource& source, const PlanarRows& planar, const BandHandover& handover, int32_t band,
+                   int32_t column, int32_t rowInBand, uint8_t* planeBuffer, uint8_t* row) {
+    const PlaneRowPlace place = placeOf(planar, handover, band, column, rowInBand);
+    const int64_t chunk = place.chunk;
+    const int64_t rowInChunk = place.rowInChunk;
     const int64_t rowStart = rowInChunk * planar.planeRowBytes;
     for (int32_t k = 0; k < planar.planes; ++k) {
         if (chunk >= planar.stripsPerPlane) break;

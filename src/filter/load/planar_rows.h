@@ -28,6 +28,12 @@ int32_t planPlanarRows(const TiffDirectory& directory, PlanarRows* planar);
 void readPlanarRow(const StripSource& source, const PlanarRows& planar, const BandHandover& handover, int32_t band,
                    int32_t column, int32_t rowInBand, uint8_t* planeBuffer, uint8_t* row);
 
+// Whether any plane's strip holds bytes of the row slot (band, column, rowInBand) stands for, or of
+// rows below it in its strip: once none does, readPlanarRow leaves the plane buffer as it is for
+// every later row of the strip.
+bool planeRowsHeld(const StripSource& source, const PlanarRows& planar, const BandHandover& handover, int32_t band,
+                   int32_t column, int32_t rowInBand);
+
 // row[planes x i + k] = plane k's byte i, for pixelCount pixels.
 void interleavePlanes(const uint8_t* planeBuffer, int32_t planeRowBytes, int32_t planes, int32_t pixelCount,
                       uint8_t* row);

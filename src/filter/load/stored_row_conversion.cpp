@@ -5,24 +5,12 @@
 
 #include "load/cmyk_row.h"
 #include "load/row_form.h"
+#include "load/row_tail.h"
 #include "load/twelve_bit_row.h"
 
 namespace pxtif {
 
 namespace {
-
-// Where the zero bytes that end row begin (bytes when its last byte is not zero). Compared a block
-// at a time, so that a long zero tail costs about what a copy of it would.
-int64_t zeroTailStart(const uint8_t* row, int64_t bytes) {
-    static constexpr uint8_t zeros[4096] = {};
-    int64_t end = bytes;
-    while (end >= static_cast<int64_t>(sizeof zeros) &&
-           std::memcmp(row + end - static_cast<int64_t>(sizeof zeros), zeros, sizeof zeros) == 0) {
-        end -= static_cast<int64_t>(sizeof zeros);
-    }
-    while (end > 0 && row[end - 1] == 0) --end;
-    return end;
-}
 
 // One conversion of pixels pixels, pixel i reading its stored bytes from bit inBits x i on and
 // writing outBytes bytes at outBytes x i, of a row whose bytes from *zeroFrom on are zero.

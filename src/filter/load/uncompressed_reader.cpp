@@ -57,9 +57,13 @@ struct UncompressedRows {
 
     ProducedRows produce(int32_t band, int32_t column, int32_t r, int32_t rowsLeft) {
         if (page.planar) {
+            // In the tile layout, once no plane's tile holds this row, the tile's remaining rows
+            // are all this one (interleaved and converted anew from the same plane buffer each
+            // time), given at once: a tile can claim millions of rows past its data.
+            const bool noneHeld = !handover.stripLayout && !planeRowsHeld(source, planar, handover, band, column, r);
             readPlanarRow(source, planar, handover, band, column, r, planeBuffer, rowBuffer);
             convert(rowBuffer);
-            return ProducedRows{rowBuffer, 1, 0, pxOk};
+            return ProducedRows{rowBuffer, noneHeld ? rowsLeft : 1, 0, pxOk};
         }
         if (page.rowsInPlace && rowBlockUsedUp(source, page.rowBytes)) {
             // The used-up block is refilled here rather than by fillRow, so that the first rows of

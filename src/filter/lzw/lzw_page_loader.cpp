@@ -11,6 +11,7 @@
 #include "load/page_load.h"
 #include "load/planar_rows.h"
 #include "load/row_form.h"
+#include "load/row_tail.h"
 #include "load/strip_source.h"
 #include "load/twelve_bit_row.h"
 #include "lzw/lzw_decoder.h"
@@ -178,43 +179,128 @@ bool streamsEnded(const LzwPage& page) {
     return true;
 }
 
-// Undoes the page's predictor in one decoded row.
-void undoPredictor(const LzwPage& page, uint8_t* row) {
+// Bytes of one pixel as the page's predictor undo takes them.
+int32_t undoPixelBytes(const LzwPage& page) {
     switch (page.undo) {
-        case Undo::bytes8: predictorUndo8(pixelsIn(page, 1), row, row); break;
-        case Undo::fields16: predictorUndo16(pixelsIn(page, 2), row, row); break;
-        case Undo::bytes24: predictorUndo24(pixelsIn(page, 3), row, row); break;
-        case Undo::bytes32: predictorUndoCmyk(pixelsIn(page, 4), row, row); break;
-        case Undo::words: predictorUndoWords(pixelsIn(page, 2), row, row); break;
-        case Undo::samples: {
-            const int32_t bytes = pxtif::highByteSampleBytes(page.rowForm);
-            predictorUndoSamples(pixelsIn(page, bytes), bytes, page.byteOrder == 'M', row);
-            break;
-        }
+        case Undo::bytes8: return 1;
+        case Undo::fields16:
+        case Undo::words: return 2;
+        case Undo::bytes24: return 3;
+        case Undo::bytes32: return 4;
+        case Undo::samples: return pxtif::highByteSampleBytes(page.rowForm);
         case Undo::none: break;
     }
+    return 0;
+}
+
+// Undoes the page's predictor in one decoded row. Where the row's codes ended before it did, its
+// differences are zero from there on, which undo to the last pixel before them repeated: that
+// tail is copied, not summed pixel by pixel (a row of a few codes can be hundreds of megabytes).
+// The first pixel of the run of alike pixels that ends the row; -1 for a page without the undo.
+int32_t undoPredictor(const LzwPage& page, uint8_t* row) {
+    const int32_t bytes = undoPixelBytes(page);
+    if (bytes <= 0) return -1;
+    const int32_t pixels = pixelsIn(page, bytes);
+    const auto summed = static_cast<int32_t>((pxtif::zeroTailStart(row, int64_t{pixels} * bytes) + bytes - 1) / bytes);
+    switch (page.undo) {
+        case Undo::bytes8: predictorUndo8(summed, row, row); break;
+        case Undo::fields16: predictorUndo16(summed, row, row); break;
+        case Undo::bytes24: predictorUndo24(summed, row, row); break;
+        case Undo::bytes32: predictorUndoCmyk(summed, row, row); break;
+        case Undo::words: predictorUndoWords(summed, row, row); break;
+        case Undo::samples: predictorUndoSamples(summed, bytes, page.byteOrder == 'M', row); break;
+        case Undo::none: break;
+    }
+    pxtif::repeatPixel(row, summed, pixels, bytes);
+    return std::max(summed - 1, 0);
+}
+
+// How the page's one conversion takes a pixel: the stored bits it reads and the bytes it gives.
+// Each conversion makes a pixel from that pixel alone. givenBytes 0: no conversion, or several.
+struct PixelConversion {
+    int32_t storedBits = 0;
+    int32_t givenBytes = 0;
+};
+
+PixelConversion pixelConversionOf(const LzwPage& page) {
+    const bool reformed = page.rowForm != pxtif::rowFormByDepth;
+    if (int{page.reduce12} + int{page.cmyk} + int{reformed} != 1) return {};
+    if (page.reduce12) return {16, 1};
+    if (page.cmyk) return {32, 4};
+    switch (page.rowForm) {
+        case pxtif::rowFormHighByte16:
+        case pxtif::rowFormHighByte24:
+        case pxtif::rowFormHighByte32: return {8 * pxtif::highByteSampleBytes(page.rowForm), 1};
+        case pxtif::rowFormPacked12: return {12, 1};
+        case pxtif::rowFormPacked555: return {15, 2};
+        default: return {};
+    }
+}
+
+// Converts the shown pixels of an undone row for the host. The pixels from alikeFrom on are alike
+// (the last one the predictor undo repeated; with -1 the zeros past the row's codes are looked
+// for): only the first of them is converted, and then copied over the rest.
+void convertShown(const LzwPage& page, uint8_t* row, int32_t alikeFrom) {
+    int32_t pixels = page.shownPixels;
+    if (page.reduce12) pixels = pixelsIn(page, 2);
+    if (page.cmyk) pixels = pixelsIn(page, 4);
+    const PixelConversion pixel = pixelConversionOf(page);
+    int32_t converted = pixels;
+    if (pixel.givenBytes > 0) {
+        if (alikeFrom < 0) {
+            const int64_t storedBytes = (int64_t{pixels} * pixel.storedBits + 7) / 8;
+            alikeFrom = static_cast<int32_t>((8 * pxtif::zeroTailStart(row, storedBytes) + pixel.storedBits - 1) /
+                                             pixel.storedBits);
+        }
+        converted = std::min(pixels, alikeFrom + 1);
+    }
+    if (page.reduce12) pxtif::reduce12BitRow(row, converted);
+    if (page.cmyk) pxtif::cmykRowToRgb(row, converted);
+    pxtif::convertRow(page.rowForm, page.byteOrder, row, page.reduce12 || page.cmyk ? page.shownPixels : converted);
+    if (converted < pixels) pxtif::repeatPixel(row, converted, pixels, pixel.givenBytes);
+}
+
+// The next row of every plane's stream, each undone, interleaved into row. As in undoPredictor, a
+// plane's tail past its codes is one value repeated (zeros without the predictor), so the pixels
+// past the last plane's data are interleaved once and copied. The first pixel of the run of alike
+// pixels that ends the row, or an error.
+int32_t decodePlanes(LzwPage* page, uint8_t* row, int32_t* alikeFrom) {
+    uint8_t* planeRows = page->planeRows.get<uint8_t>();
+    const int32_t n = page->planeRowBytes;
+    const int32_t shown = std::min(n, page->shownPixels);
+    int32_t alike = 0;
+    for (int32_t k = 0; k < page->planes; ++k) {
+        uint8_t* plane = planeRows + static_cast<int64_t>(k) * n;
+        const int32_t result = decodeFrom(*page, &page->streams[k], plane, n);
+        if (result != pxOk) return result;
+        const auto zeroFrom = static_cast<int32_t>(pxtif::zeroTailStart(plane, shown));
+        if (page->directory->predictor == 2) {
+            predictorUndo8(zeroFrom, plane, plane);
+            pxtif::repeatPixel(plane, zeroFrom, shown, 1);
+            alike = std::max(alike, zeroFrom - 1);
+        } else {
+            alike = std::max(alike, zeroFrom);
+        }
+    }
+    const int32_t interleaved = std::min(shown, alike + 1);
+    interleavePlanes(planeRows, n, page->planes, interleaved, row);
+    pxtif::repeatPixel(row, interleaved, shown, page->planes);
+    *alikeFrom = alike;
+    return pxOk;
 }
 
 // The next row of the open streams, the predictor undone and converted for the host.
 int32_t decodeRow(LzwPage* page, uint8_t* row) {
+    int32_t alikeFrom = -1;
     if (page->planes == 1) {
         const int32_t result = decodeFrom(*page, &page->streams[0], row, page->rowBytes);
         if (result != pxOk) return result;
+        alikeFrom = undoPredictor(*page, row);
     } else {
-        uint8_t* planeRows = page->planeRows.get<uint8_t>();
-        const int32_t n = page->planeRowBytes;
-        for (int32_t k = 0; k < page->planes; ++k) {
-            uint8_t* plane = planeRows + static_cast<int64_t>(k) * n;
-            const int32_t result = decodeFrom(*page, &page->streams[k], plane, n);
-            if (result != pxOk) return result;
-            if (page->directory->predictor == 2) predictorUndo8(std::min(n, page->shownPixels), plane, plane);
-        }
-        interleavePlanes(planeRows, n, page->planes, std::min(n, page->shownPixels), row);
+        const int32_t result = decodePlanes(page, row, &alikeFrom);
+        if (result != pxOk) return result;
     }
-    undoPredictor(*page, row);
-    if (page->reduce12) pxtif::reduce12BitRow(row, pixelsIn(*page, 2));
-    if (page->cmyk) pxtif::cmykRowToRgb(row, pixelsIn(*page, 4));
-    pxtif::convertRow(page->rowForm, page->byteOrder, row, page->shownPixels);
+    convertShown(*page, row, alikeFrom);
     return pxOk;
 }
 

@@ -2,6 +2,7 @@
 // what the reader gives for a tile without data (an uncompressed or PackBits page the last row it
 // gave, as it gave it; a Modified Huffman page white rows), and they must show exactly what they
 // show when the table goes on with tiles that hold nothing, which the reader takes one by one.
+// And planar tiles whose planes end before the tile's rows do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +133,54 @@ TEST(TileTableEndConverted, ColumnsPastTheTableRepeatTheLastStoredTile) {
             const Bytes column(row.begin() + std::ptrdiff_t(t % across * shown), row.begin() + std::ptrdiff_t((t % across + 1) * shown));
             EXPECT_EQ(column, lastTile) << "tile " << t;
         }
+    }
+}
+
+// A planar tile whose planes hold fewer rows than the tile has: each plane row past its data keeps
+// what its plane buffer held (the plane's last row), and once no plane holds a row, the tile's
+// remaining rows are that row, given at once; a tile of millions of rows past its data costs no
+// row-by-row read.
+TEST(TileTableEndPlanar, RowsPastEveryPlanesDataRepeatTheLastRowRead) {
+    // A tile wider than the page, so that its rows go through the band.
+    const uint32_t width = 16, pageWidth = 12, tileRows = 40;
+    const uint32_t heldRows[] = {3, 7, 0};  // rows each plane's tile holds
+    Bytes tail;
+    std::vector<uint32_t> offsets, counts;
+    std::vector<std::vector<Bytes>> planes(3);
+    for (uint32_t k = 0; k < 3; ++k) {
+        for (uint32_t y = 0; y < heldRows[k]; ++y) {
+            Bytes row(width);
+            for (uint32_t x = 0; x < width; ++x) row[x] = uint8_t(1 + 40 * k + 13 * y + x);
+            planes[k].push_back(row);
+        }
+    }
+    auto build = [&](const std::vector<uint32_t>& at) {
+        std::vector<uint32_t> sizes;
+        for (uint32_t k = 0; k < 3; ++k) sizes.push_back(std::max(heldRows[k] * width, 1u));
+        TiffBuilder b;
+        b.page().image(pageWidth, tileRows, 8, 3).shorts(262, {2}).shorts(284, {2});
+        b.shorts(322, {width}).shorts(323, {tileRows}).longs(273, at).longs(279, sizes).trailer(tail);
+        return b.bytes();
+    };
+    const auto tailAt = uint32_t(build({1, 1, 1}).size());
+    for (uint32_t k = 0; k < 3; ++k) {
+        offsets.push_back(tailAt + uint32_t(tail.size()));
+        for (const Bytes& row : planes[k]) tail.insert(tail.end(), row.begin(), row.end());
+        if (heldRows[k] == 0) tail.push_back(0xEE);  // a plane of one byte, not a whole row
+    }
+    const testhost::Loaded load = testhost::loadBytes("tile_table_end_planar.tif", build(offsets), 1, 24);
+    ASSERT_EQ(load.result, 1);
+    ASSERT_EQ(load.image.rows.size(), size_t(tileRows));
+    for (uint32_t y = 0; y < tileRows; ++y) {
+        Bytes expected;
+        for (uint32_t x = 0; x < pageWidth; ++x) {
+            for (uint32_t k = 0; k < 3; ++k) {
+                // The plane of one byte gives its first row that byte, and every row keeps it.
+                const uint8_t none = x == 0 ? 0xEE : 0;
+                expected.push_back(heldRows[k] > 0 ? planes[k][std::min(y, heldRows[k] - 1)][x] : none);
+            }
+        }
+        EXPECT_EQ(load.image.rows[y], expected) << "row " << y;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "lzw/predictor_undo.h"
 #include "support/lzw_page_fixture.h"
+#include "support/tiff_builder.h"
 #include "pxtif/testing/kernel_testing.h"
 
 using namespace pxtif;
@@ -13,6 +14,7 @@ using namespace pxtif;
 namespace {
 
 using lzwtest::Bytes;
+using testsupport::TiffBuilder;
 using lzwtest::Geometry;
 using lzwtest::Rows;
 using lzwtest::StoredPage;
@@ -420,6 +422,154 @@ TEST_F(LzwPageLoader, RowsPastTheEndOfTheDataAreThoseOfZeros) {
         EXPECT_EQ(load.result, 1);
         EXPECT_EQ(testhost::firstDifference(load.image.rows, expected), "");
         EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
+    }
+}
+
+// The predictor undone the plain way, for pixels of stride bytes: each byte the sum of its
+// difference and the same byte of the pixel before; 5-5-5 pixels field by field (bit 15 dropped).
+Rows undoneByHand(Rows rows, int32_t stride, bool fields) {
+    for (Bytes& row : rows) {
+        if (fields) {
+            uint32_t left = 0;
+            for (size_t k = 0; k < row.size() / 2; ++k) {
+                const uint32_t difference = uint32_t(row[2 * k] | row[2 * k + 1] << 8);
+                uint32_t word = 0;
+                for (uint32_t shift : {10u, 5u, 0u}) word |= (((difference >> shift) + (left >> shift)) & 31u) << shift;
+                row[2 * k] = uint8_t(word);
+                row[2 * k + 1] = uint8_t(word >> 8);
+                left = word;
+            }
+            continue;
+        }
+        for (size_t i = size_t(stride); i < row.size(); ++i) row[i] = uint8_t(row[i] + row[i - size_t(stride)]);
+    }
+    return rows;
+}
+
+// A row whose codes end inside it: its differences are zero from there on, so the rest of the row
+// is its last pixel repeated (the one the codes ended in, if they ended inside a pixel), and the
+// rows after it, whose first pixel is zero, are zeros; over a tail longer than the block the zeros
+// are looked for in, and for every kind of predictor undo.
+TEST_F(LzwPageLoader, ARowWhoseCodesEndInsideItRepeatsItsLastPixel) {
+    struct Case {
+        const char* name;
+        int32_t bits, pixelBytes;
+        uint32_t photometric;
+        bool fields;
+    };
+    const Case cases[] = {
+        {"Grey", 8, 1, 1, false},
+        {"Rgb", 24, 3, 2, false},
+        {"Rgba", 32, 4, 2, false},
+        {"FiveFiveFive", 16, 2, 2, true},
+    };
+    const int32_t width = 2000;
+    for (const Case& c : cases) {
+        const int32_t rowBytes = width * c.pixelBytes;
+        for (int32_t cut : {rowBytes + 301, rowBytes + 300 * c.pixelBytes, rowBytes + 1}) {
+            SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(cut));
+            const Rows differences = lzwtest::picture(3, rowBytes, 23);
+            Bytes strip = lzwtest::stripsOf(differences, 0)[0];
+            strip.resize(size_t(cut));
+            Rows kept = differences;
+            for (int32_t i = cut; i < 3 * rowBytes; ++i) kept[size_t(i / rowBytes)][size_t(i % rowBytes)] = 0;
+            Geometry g{width, 3, c.bits, rowBytes, 3};
+            g.predictor = 2;
+            g.photometric = c.photometric;
+            StoredPage page = lzwtest::storeChunks(g, {strip}, "lzw-row-cut.bin");
+            testhost::Loaded load = lzwtest::loadStored(page);
+            EXPECT_EQ(load.result, 1);
+            EXPECT_EQ(testhost::firstDifference(load.image.rows, undoneByHand(kept, c.pixelBytes, c.fields)), "");
+        }
+    }
+}
+
+// The same on a planar page, each plane's codes ending at another place of the row: past the last
+// of them every pixel is the one before.
+TEST_F(LzwPageLoader, PlanesWhoseCodesEndInsideARowRepeatTheirLastSamples) {
+    const int32_t width = 5000;
+    const int32_t cuts[] = {width + 17, width + 4100, 2 * width + 9};  // bytes each plane keeps
+    for (uint32_t predictor : {1u, 2u}) {
+        SCOPED_TRACE(predictor);
+        std::vector<Bytes> strips;
+        Rows expected(3, Bytes(size_t(3 * width)));
+        for (int32_t k = 0; k < 3; ++k) {
+            const Rows plane = lzwtest::picture(3, width, 31 + uint32_t(k));
+            Bytes strip = lzwtest::stripsOf(plane, 0)[0];
+            strip.resize(size_t(cuts[k]));
+            Rows kept = plane;
+            for (int32_t i = cuts[k]; i < 3 * width; ++i) kept[size_t(i / width)][size_t(i % width)] = 0;
+            if (predictor == 2) kept = undoneByHand(kept, 1, false);
+            for (int32_t y = 0; y < 3; ++y) {
+                for (int32_t x = 0; x < width; ++x) expected[size_t(y)][size_t(3 * x + k)] = kept[size_t(y)][size_t(x)];
+            }
+            strips.push_back(strip);
+        }
+        Geometry g{width, 3, 24, 3 * width, 3};
+        g.planarConfig = 2;
+        g.samplesPerPixel = 3;
+        g.photometric = 2;
+        g.predictor = predictor;
+        StoredPage page = lzwtest::storeChunks(g, strips, "lzw-planes-cut.bin");
+        testhost::Loaded load = lzwtest::loadStored(page);
+        EXPECT_EQ(load.result, 1);
+        EXPECT_EQ(testhost::firstDifference(load.image.rows, expected), "");
+    }
+}
+
+// The same for rows converted on their way to the host, loaded from a whole file: 16-bit grey
+// (its high bytes, either byte order, with and without the predictor) and CMYK. The converted tail
+// is the converted last pixel repeated, or what zeros convert to.
+TEST_F(LzwPageLoader, AConvertedRowWhoseCodesEndInsideItRepeatsItsLastPixel) {
+    struct Case {
+        const char* name;
+        char byteOrder;
+        uint32_t bitsPerSample, samples, photometric, predictor;
+    };
+    const Case cases[] = {
+        {"SixteenBitGreyII", 'I', 16, 1, 1, 2}, {"SixteenBitGreyMM", 'M', 16, 1, 1, 2},
+        {"SixteenBitGreyPlain", 'I', 16, 1, 1, 1}, {"Cmyk", 'I', 8, 4, 5, 2}, {"CmykPlain", 'I', 8, 4, 5, 1},
+    };
+    const int32_t width = 3000;
+    for (const Case& c : cases) {
+        const int32_t pixelBytes = int32_t(c.bitsPerSample / 8 * c.samples);
+        const int32_t rowBytes = width * pixelBytes;
+        for (int32_t cut : {rowBytes + 301, rowBytes + 40 * pixelBytes}) {
+            SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(cut));
+            const Rows stored = lzwtest::picture(3, rowBytes, 29);
+            Bytes strip = lzwtest::stripsOf(stored, 0)[0];
+            strip.resize(size_t(cut));
+            Rows kept = stored;
+            for (int32_t i = cut; i < 3 * rowBytes; ++i) kept[size_t(i / rowBytes)][size_t(i % rowBytes)] = 0;
+            // Undone: 16-bit samples summed as words in the file's byte order, CMYK bytes one by one.
+            Rows expected;
+            for (const Bytes& row : kept) {
+                Bytes out;
+                if (c.bitsPerSample == 16) {
+                    uint32_t left = 0;
+                    for (int32_t x = 0; x < width; ++x) {
+                        const uint8_t a = row[size_t(2 * x)], b = row[size_t(2 * x + 1)];
+                        const uint32_t value = c.byteOrder == 'M' ? uint32_t(a << 8 | b) : uint32_t(b << 8 | a);
+                        left = c.predictor == 2 ? (left + value) & 0xFFFF : value;
+                        out.push_back(uint8_t(left >> 8));
+                    }
+                } else {
+                    out = row;
+                    if (c.predictor == 2) {
+                        for (size_t i = 4; i < out.size(); ++i) out[i] = uint8_t(out[i] + out[i - 4]);
+                    }
+                }
+                expected.push_back(out);
+            }
+            if (c.samples == 4) expected = lzwtest::cmykAsRgb(expected);
+            TiffBuilder builder(c.byteOrder);
+            builder.page().image(uint32_t(width), 3, c.bitsPerSample, c.samples).shorts(259, {5});
+            builder.shorts(262, {c.photometric}).shorts(317, {c.predictor}).strips({lzwtest::encodeWithOurs(strip)});
+            const testhost::Loaded load = testhost::loadBytes("lzw-converted-row-cut.tif", builder.bytes(), 1,
+                                                              c.samples == 4 ? 24 : 8);
+            EXPECT_EQ(load.result, 1);
+            EXPECT_EQ(testhost::firstDifference(load.image.rows, expected), "");
+        }
     }
 }
 
