@@ -24,6 +24,7 @@ struct PackBitsRows {
     PackBitsInput& input;
     uint8_t* row;
     uint8_t* previous;  // the other buffer, or null for rows decoded into one
+    bool tileLayout;
     bool rowGiven = false;
 
     // True once no code is left to come: the input has ended and no strip follows to start anew.
@@ -35,7 +36,10 @@ struct PackBitsRows {
 
     int32_t startSlot(int32_t, int32_t) { return pxOk; }
 
-    ProducedRows produce(int32_t, int32_t, int32_t, int32_t) {
+    ProducedRows produce(int32_t, int32_t, int32_t, int32_t rowsLeft) {
+        // In the tile layout the slot's rows past the last code are the last row given, given at
+        // once: a tile can claim millions of rows, and each would copy the row before.
+        if (tileLayout && rowGiven && codesExhausted()) return ProducedRows{row, rowsLeft, 0, pxOk};
         if (previous != nullptr) std::swap(row, previous);
         const int32_t consumed = unpackBitsRow(row, previous, page.rowBytes, &input);
         if (!codeRowDone(&source, consumed, input.ended)) dropPackBitsInput(&input);
@@ -81,7 +85,7 @@ int32_t readPackBitsPage(const PageLoad& page) {
     input.reverseBits = page.reversedBits;
     input.refill = refillFromStrips;
     input.source = &source;
-    PackBitsRows producer{page, source, input, rowBuffer.get(), otherRow.get()};
+    PackBitsRows producer{page, source, input, rowBuffer.get(), otherRow.get(), !handover.stripLayout};
     return handOverRows(&handover, SlotRows::wholeBand, producer);
 }
 

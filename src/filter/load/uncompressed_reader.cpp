@@ -65,6 +65,14 @@ struct UncompressedRows {
             convert(rowBuffer);
             return ProducedRows{rowBuffer, noneHeld ? rowsLeft : 1, 0, pxOk};
         }
+        // In the tile layout the slot's rows past the last stored byte are the last row given,
+        // given at once: a tile can claim millions of rows past its data, each as wide as a
+        // strip of the page.
+        if (!handover.stripLayout && rowGiven && rowsExhausted(source)) {
+            if (lastFromBlock != nullptr) std::memcpy(rowBuffer, lastFromBlock, static_cast<size_t>(page.rowBytes));
+            lastFromBlock = nullptr;
+            return ProducedRows{rowBuffer, rowsLeft, 0, pxOk};
+        }
         if (page.rowsInPlace && rowBlockUsedUp(source, page.rowBytes)) {
             // The used-up block is refilled here rather than by fillRow, so that the first rows of
             // the new block are handed over where they lie too, instead of being copied into the
