@@ -184,6 +184,51 @@ TEST(TileTableEndPlanar, RowsPastEveryPlanesDataRepeatTheLastRowRead) {
     }
 }
 
+// A page's last tile whose data ends inside its fourth row, on a page narrower than the tile (so
+// that its rows go through the band): its rows before are as stored, in PackBits too, and on an
+// uncompressed page every row after the fourth is the fourth as it was given.
+TEST(TileTableEndShortTile, RowsPastTheDataRepeatTheLastRowGiven) {
+    const uint32_t tileWidth = 16, pageWidth = 12, tileRows = 20;
+    Bytes first, last;
+    for (uint32_t i = 0; i < tileRows * tileWidth; ++i) first.push_back(uint8_t(5 + 7 * i));
+    for (uint32_t i = 0; i < 3 * tileWidth + 8; ++i) last.push_back(uint8_t(7 + 3 * i));
+    for (uint32_t compression : {1u, 32773u}) {
+        SCOPED_TRACE(compression);
+        TiffBuilder b;
+        b.page().image(pageWidth, 2 * tileRows, 8).shorts(259, {compression});
+        b.shorts(322, {tileWidth}).shorts(323, {tileRows});
+        if (compression == 1) {
+            b.strips({first, last});
+        } else {
+            // One literal run a row: codes that run on into the next row are not what writers store.
+            auto rowByRow = [&](const Bytes& tile) {
+                Bytes coded;
+                for (size_t at = 0; at < tile.size(); at += tileWidth) {
+                    const Bytes row(tile.begin() + std::ptrdiff_t(at),
+                                    tile.begin() + std::ptrdiff_t(std::min(tile.size(), at + tileWidth)));
+                    const Bytes literal = packBitsLiterals(row);
+                    coded.insert(coded.end(), literal.begin(), literal.end());
+                }
+                return coded;
+            };
+            b.strips({rowByRow(first), rowByRow(last)});
+        }
+        const testhost::Loaded load = testhost::loadBytes("tile_table_end_short_tile.tif", b.bytes(), 1, 8);
+        ASSERT_EQ(load.result, 1);
+        ASSERT_EQ(load.image.rows.size(), size_t(2 * tileRows));
+        for (uint32_t y = 0; y < tileRows + 3; ++y) {
+            const Bytes& tile = y < tileRows ? first : last;
+            const uint32_t r = y < tileRows ? y : y - tileRows;
+            const Bytes expected(tile.begin() + std::ptrdiff_t(r * tileWidth),
+                                 tile.begin() + std::ptrdiff_t(r * tileWidth + pageWidth));
+            EXPECT_EQ(load.image.rows[y], expected) << "row " << y;
+        }
+        // PackBits reads on into the file's bytes past the strip while its row's codes run on.
+        if (compression != 1) continue;
+        for (uint32_t y = tileRows + 4; y < 2 * tileRows; ++y) EXPECT_EQ(load.image.rows[y], load.image.rows[y - 1]) << "row " << y;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pages, TileTableEnd,
     ::testing::Values(
