@@ -446,6 +446,22 @@ Rows undoneByHand(Rows rows, int32_t stride, bool fields) {
     return rows;
 }
 
+// Three rows of random bytes as one strip cut after cut bytes, and the rows as the cut leaves them
+// (zeros from the cut on).
+struct CutStrip {
+    Bytes strip;
+    Rows kept;
+};
+
+CutStrip cutStrip(int32_t rowBytes, uint32_t seed, int32_t cut) {
+    CutStrip out;
+    out.kept = lzwtest::picture(3, rowBytes, seed);
+    out.strip = lzwtest::stripsOf(out.kept, 0)[0];
+    out.strip.resize(size_t(cut));
+    for (int32_t i = cut; i < 3 * rowBytes; ++i) out.kept[size_t(i / rowBytes)][size_t(i % rowBytes)] = 0;
+    return out;
+}
+
 // A row whose codes end inside it: its differences are zero from there on, so the rest of the row
 // is its last pixel repeated (the one the codes ended in, if they ended inside a pixel), and the
 // rows after it, whose first pixel is zero, are zeros; over a tail longer than the block the zeros
@@ -468,18 +484,14 @@ TEST_F(LzwPageLoader, ARowWhoseCodesEndInsideItRepeatsItsLastPixel) {
         const int32_t rowBytes = width * c.pixelBytes;
         for (int32_t cut : {rowBytes + 301, rowBytes + 300 * c.pixelBytes, rowBytes + 1}) {
             SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(cut));
-            const Rows differences = lzwtest::picture(3, rowBytes, 23);
-            Bytes strip = lzwtest::stripsOf(differences, 0)[0];
-            strip.resize(size_t(cut));
-            Rows kept = differences;
-            for (int32_t i = cut; i < 3 * rowBytes; ++i) kept[size_t(i / rowBytes)][size_t(i % rowBytes)] = 0;
+            const CutStrip cutOff = cutStrip(rowBytes, 23, cut);
             Geometry g{width, 3, c.bits, rowBytes, 3};
             g.predictor = 2;
             g.photometric = c.photometric;
-            StoredPage page = lzwtest::storeChunks(g, {strip}, "lzw-row-cut.bin");
+            StoredPage page = lzwtest::storeChunks(g, {cutOff.strip}, "lzw-row-cut.bin");
             testhost::Loaded load = lzwtest::loadStored(page);
             EXPECT_EQ(load.result, 1);
-            EXPECT_EQ(testhost::firstDifference(load.image.rows, undoneByHand(kept, c.pixelBytes, c.fields)), "");
+            EXPECT_EQ(testhost::firstDifference(load.image.rows, undoneByHand(cutOff.kept, c.pixelBytes, c.fields)), "");
         }
     }
 }
@@ -494,16 +506,12 @@ TEST_F(LzwPageLoader, PlanesWhoseCodesEndInsideARowRepeatTheirLastSamples) {
         std::vector<Bytes> strips;
         Rows expected(3, Bytes(size_t(3 * width)));
         for (int32_t k = 0; k < 3; ++k) {
-            const Rows plane = lzwtest::picture(3, width, 31 + uint32_t(k));
-            Bytes strip = lzwtest::stripsOf(plane, 0)[0];
-            strip.resize(size_t(cuts[k]));
-            Rows kept = plane;
-            for (int32_t i = cuts[k]; i < 3 * width; ++i) kept[size_t(i / width)][size_t(i % width)] = 0;
-            if (predictor == 2) kept = undoneByHand(kept, 1, false);
+            const CutStrip cutOff = cutStrip(width, 31 + uint32_t(k), cuts[k]);
+            const Rows kept = predictor == 2 ? undoneByHand(cutOff.kept, 1, false) : cutOff.kept;
             for (int32_t y = 0; y < 3; ++y) {
                 for (int32_t x = 0; x < width; ++x) expected[size_t(y)][size_t(3 * x + k)] = kept[size_t(y)][size_t(x)];
             }
-            strips.push_back(strip);
+            strips.push_back(cutOff.strip);
         }
         Geometry g{width, 3, 24, 3 * width, 3};
         g.planarConfig = 2;
@@ -536,14 +544,10 @@ TEST_F(LzwPageLoader, AConvertedRowWhoseCodesEndInsideItRepeatsItsLastPixel) {
         const int32_t rowBytes = width * pixelBytes;
         for (int32_t cut : {rowBytes + 301, rowBytes + 40 * pixelBytes}) {
             SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(cut));
-            const Rows stored = lzwtest::picture(3, rowBytes, 29);
-            Bytes strip = lzwtest::stripsOf(stored, 0)[0];
-            strip.resize(size_t(cut));
-            Rows kept = stored;
-            for (int32_t i = cut; i < 3 * rowBytes; ++i) kept[size_t(i / rowBytes)][size_t(i % rowBytes)] = 0;
+            const CutStrip cutOff = cutStrip(rowBytes, 29, cut);
             // Undone: 16-bit samples summed as words in the file's byte order, CMYK bytes one by one.
             Rows expected;
-            for (const Bytes& row : kept) {
+            for (const Bytes& row : cutOff.kept) {
                 Bytes out;
                 if (c.bitsPerSample == 16) {
                     uint32_t left = 0;
@@ -564,7 +568,7 @@ TEST_F(LzwPageLoader, AConvertedRowWhoseCodesEndInsideItRepeatsItsLastPixel) {
             if (c.samples == 4) expected = lzwtest::cmykAsRgb(expected);
             TiffBuilder builder(c.byteOrder);
             builder.page().image(uint32_t(width), 3, c.bitsPerSample, c.samples).shorts(259, {5});
-            builder.shorts(262, {c.photometric}).shorts(317, {c.predictor}).strips({lzwtest::encodeWithOurs(strip)});
+            builder.shorts(262, {c.photometric}).shorts(317, {c.predictor}).strips({lzwtest::encodeWithOurs(cutOff.strip)});
             const testhost::Loaded load = testhost::loadBytes("lzw-converted-row-cut.tif", builder.bytes(), 1,
                                                               c.samples == 4 ? 24 : 8);
             EXPECT_EQ(load.result, 1);
