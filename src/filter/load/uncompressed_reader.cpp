@@ -51,6 +51,13 @@ struct UncompressedRows {
         return !rowGiven || !rowsExhausted(source);
     }
 
+    // Copies the row taken last from the block into the row buffer, where the next row is filled
+    // over it (or is given as it is, past the data).
+    void keepLastFromBlock() {
+        if (lastFromBlock != nullptr) std::memcpy(rowBuffer, lastFromBlock, static_cast<size_t>(page.rowBytes));
+        lastFromBlock = nullptr;
+    }
+
     void convert(uint8_t* row) const {
         if (rowsChange) convertStoredRow(page, row, page.reversedBits);
     }
@@ -69,8 +76,7 @@ struct UncompressedRows {
         // given at once: a tile can claim millions of rows past its data, each as wide as a
         // strip of the page.
         if (!handover.stripLayout && rowGiven && rowsExhausted(source)) {
-            if (lastFromBlock != nullptr) std::memcpy(rowBuffer, lastFromBlock, static_cast<size_t>(page.rowBytes));
-            lastFromBlock = nullptr;
+            keepLastFromBlock();
             return ProducedRows{rowBuffer, rowsLeft, 0, pxOk};
         }
         if (page.rowsInPlace && rowBlockUsedUp(source, page.rowBytes)) {
@@ -78,8 +84,7 @@ struct UncompressedRows {
             // the new block are handed over where they lie too, instead of being copied into the
             // row buffer; the row buffer is given the last row of the old block first, for a
             // refill that brings less than a row. The reads are the ones fillRow would make.
-            if (lastFromBlock != nullptr) std::memcpy(rowBuffer, lastFromBlock, static_cast<size_t>(page.rowBytes));
-            lastFromBlock = nullptr;
+            keepLastFromBlock();
             if (!refillRows(&source)) return unreached();
         }
         // Rows that lie whole in the read block are handed over from there, as many at a time as
@@ -96,8 +101,7 @@ struct UncompressedRows {
                 return ProducedRows{first, count, page.rowBytes, pxOk};
             }
         }
-        if (lastFromBlock != nullptr) std::memcpy(rowBuffer, lastFromBlock, static_cast<size_t>(page.rowBytes));
-        lastFromBlock = nullptr;
+        keepLastFromBlock();
         if (fillRow(&source, rowBuffer, page.rowBytes) == 0) return unreached();
         convert(rowBuffer);
         rowGiven = true;
