@@ -60,13 +60,18 @@ int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallbac
     return pxOk;
 }
 
-namespace {
+void writeDueLines(BandHandover* handover, int64_t through) {
+    if (!handover->linesDue) return;
+    const int64_t last = std::min<int64_t>(through, handover->bufferRows - 1);
+    if (last <= handover->sameLinesFrom) return;
+    copyLineDown(handover, handover->sameLinesFrom, static_cast<int32_t>(last + 1));
+    handover->sameLinesFrom = static_cast<int32_t>(last);
+    if (last >= handover->bufferRows - 1) handover->linesDue = false;
+}
 
-// Bytes a line may hold besides a column's for its repeated row to be written by copying whole lines:
-// about what one copy call per row costs.
-constexpr int64_t lineCopySlack = 64;
-
-}  // namespace
+void leaveLinesDue(BandHandover* handover, int32_t rows) {
+    if (handover->sameLinesFrom + 1 < std::min(rows, handover->bufferRows)) handover->linesDue = true;
+}
 
 int32_t handOverRepeatedRow(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t count, uint8_t* row) {
     if (handover->stripLayout) {
@@ -81,25 +86,17 @@ int32_t handOverRepeatedRow(BandHandover* handover, int32_t column, int32_t rowI
     const int64_t line = handover->bytesPerLine;
     const size_t bytes = static_cast<size_t>(std::min<int64_t>(handover->tileRowBytes, line - columnOffset));
     uint8_t* const band = handover->bandBuffer;
-    // Rows above sameLinesFrom differ in the columns left of this one: the row goes into each. So
-    // do all rows of a column far narrower than the line, where copying whole lines would cost the
-    // line's width for each of the band's columns.
-    const bool wholeLines = line - static_cast<int64_t>(bytes) <= lineCopySlack;
-    const int64_t alike = wholeLines ? std::clamp<int64_t>(handover->sameLinesFrom, first, end) : end;
+    // Due lines above the run are written first, so that the run starts at or above sameLinesFrom.
+    writeDueLines(handover, first);
+    // Rows above sameLinesFrom differ in the columns left of this one: the row goes into each. From
+    // there on the lines are alike: the row goes into the first, and the rest are due as its copies.
+    const int64_t alike = std::clamp<int64_t>(handover->sameLinesFrom, first, end);
     for (int64_t r = first; r < alike; ++r) std::memcpy(band + r * line + columnOffset, row, bytes);
     if (alike < end) {
-        // One line, then what is written so far copied behind itself: the columns to the left are
-        // alike in these lines, and those to the right are written later.
-        uint8_t* const from = band + alike * line;
-        std::memcpy(from + columnOffset, row, bytes);
-        const int64_t lines = end - alike;
-        for (int64_t done = 1; done < lines;) {
-            const int64_t more = std::min(done, lines - done);
-            std::memcpy(from + done * line, from, static_cast<size_t>(more * line));
-            done += more;
-        }
+        std::memcpy(band + alike * line + columnOffset, row, bytes);
+        handover->sameLinesFrom = static_cast<int32_t>(alike);
+        leaveLinesDue(handover, static_cast<int32_t>(end));
     }
-    handover->sameLinesFrom = static_cast<int32_t>(std::max<int64_t>(handover->sameLinesFrom, first));
     return pxOk;
 }
 
@@ -148,6 +145,7 @@ void copyLineDown(BandHandover* handover, int32_t line, int32_t rows) {
 
 void startBand(BandHandover* handover, int32_t band) {
     handover->sameLinesFrom = 0;
+    handover->linesDue = false;
     if (handover->stripLayout || handover->bandFill < 0) return;
     const int64_t bytes = static_cast<int64_t>(bandRowsShown(*handover, band)) * handover->bytesPerLine;
     std::memset(handover->bandBuffer, handover->bandFill, static_cast<size_t>(bytes));
@@ -166,6 +164,7 @@ int32_t slotRowCount(const BandHandover& handover, SlotRows rows, int32_t band) 
 
 int32_t handOverBand(BandHandover* handover, int32_t band) {
     if (handover->stripLayout) return pxOk;
+    writeDueLines(handover, bandRowsShown(*handover, band) - 1);
     return handover->rowCallback(handover->bitmap, handover->bandBuffer, bandRowsShown(*handover, band),
                                  handover->userData);
 }

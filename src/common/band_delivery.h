@@ -70,8 +70,13 @@ struct BandHandover {
     bool skipsColumnsPastLine = false;  // the layout's
     // tileLayout: band rows from this one on hold the same bytes in every tile column written so
     // far in this band (columns are written left to right, each from its top row down), so that a
-    // repeated row there may be written by copying whole lines.
+    // repeated row there is written once, into this line, for all of them.
     int32_t sameLinesFrom = 0;
+    // tileLayout: the lines after sameLinesFrom (to the band's end) are not written yet: each is
+    // due as a copy of line sameLinesFrom, and is written when a row goes into it or the band goes
+    // to the host. So a band whose columns each end in a repeated row (a tile whose data ran out)
+    // is copied down once, not once for every column.
+    bool linesDue = false;
     bool bandAsked = false;    // krnAlloc was asked for bandBuffer
     uint8_t* bandBuffer = nullptr;  // tileLayout only
 
@@ -92,6 +97,10 @@ struct BandHandover {
 int32_t beginBandHandover(BandHandover* handover, HostBitmap* bitmap, RowCallback rowCallback, uintptr_t userData,
                           const BandLayout& layout);
 
+// tileLayout: writes the due lines up to line through (at most the band's last) as copies of line
+// sameLinesFrom, which moves down to the last of them.
+void writeDueLines(BandHandover* handover, int64_t through);
+
 // Gives one decoded row, row rowInBand of tile column column: stripLayout passes it to rowCallback
 // while the bitmap still wants rows; tileLayout copies at most tileRowBytes bytes of it into the band
 // (nothing of what lies at or past bytesPerLine, nothing for band rows the bitmap does not have).
@@ -105,6 +114,9 @@ inline int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowIn
     if (rowInBand < 0 || rowInBand >= handover->bufferRows || column < 0) return pxOk;
     const int64_t columnOffset = static_cast<int64_t>(column) * handover->tileRowBytes;
     if (columnOffset >= handover->bytesPerLine) return pxOk;
+    // The row's line and the one below it (which then stands for the lines still due) are written
+    // out first.
+    if (handover->linesDue && rowInBand >= handover->sameLinesFrom) writeDueLines(handover, rowInBand + 1);
     const int64_t bytes = std::min<int64_t>(handover->tileRowBytes, handover->bytesPerLine - columnOffset);
     uint8_t* target = handover->bandBuffer + static_cast<int64_t>(rowInBand) * handover->bytesPerLine + columnOffset;
     std::memcpy(target, row, static_cast<size_t>(bytes));
@@ -113,8 +125,8 @@ inline int32_t handOverRow(BandHandover* handover, int32_t column, int32_t rowIn
 }
 
 // Gives row as rows rowInBand to rowInBand + count - 1 of tile column column, as handOverRow would one
-// row at a time; in the tileLayout in time linear in the bytes written: from the row on where the
-// band's lines are alike (sameLinesFrom) the lines are copied whole, in doubling stretches.
+// row at a time; in the tileLayout, from the row on where the band's lines are alike
+// (sameLinesFrom), only into that line, the lines below it left due.
 int32_t handOverRepeatedRow(BandHandover* handover, int32_t column, int32_t rowInBand, int32_t count, uint8_t* row);
 
 // tileLayout: puts row into rows 0 to rows - 1 of every tile column from column on, as handOverRow
@@ -126,10 +138,15 @@ void repeatAcrossBand(BandHandover* handover, int32_t column, int32_t rows, cons
 // the logarithm of the lines.
 void copyLineDown(BandHandover* handover, int32_t line, int32_t rows);
 
+// tileLayout: the lines after sameLinesFrom up to rows are to be copies of it (rows from
+// sameLinesFrom on were given one repeated row in every column so far).
+void leaveLinesDue(BandHandover* handover, int32_t rows);
+
 // Starts band band: tileLayout with a bandFill clears the band's rows; otherwise nothing.
 void startBand(BandHandover* handover, int32_t band);
 
-// Ends band band: tileLayout gives the assembled band to rowCallback; stripLayout does nothing.
+// Ends band band: tileLayout writes the band's due lines and gives the assembled band to
+// rowCallback; stripLayout does nothing.
 int32_t handOverBand(BandHandover* handover, int32_t band);
 
 // Rows of band band that the bitmap shows (0 when the band lies past its height).
@@ -178,7 +195,7 @@ inline int32_t columnRowCount(const BandHandover& handover, int32_t column, int3
 // the blank row is decoded once and repeated across them (tileLayout), so that a page claiming
 // millions of tiles across costs no loop over them. Where every column before them ended in a run
 // of one repeated row (a tile whose data ran out), the band's lines from the latest run's start on
-// are then alike, and the first of them is copied down whole instead of row by row.
+// are then alike, and the first of them is copied down whole, once, when the band goes out.
 // 1, or the first result other than 1 (a host's stop included).
 template <typename Producer>
 bool producerHasSlotsLeft(const Producer& producer) {
@@ -195,8 +212,6 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
     for (int32_t band = 0; result == pxOk && band < handover->bandCount; ++band) {
         const int32_t slotRows = slotRowCount(*handover, which, band);
         startBand(handover, band);
-        // Band rows from which each column so far has given one row over and over.
-        int32_t alikeFrom = 0;
         for (int32_t column = 0; result == pxOk && column < handover->tilesAcross; ++column) {
             result = producer.startSlot(band, column);
             const int32_t rows = columnRowCount(*handover, column, slotRows);
@@ -204,19 +219,19 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
                 if (rows > 0) {
                     const ProducedRows blank = producer.produce(band, column, 0, rows);
                     result = blank.result;
-                    const int32_t eachRow = std::min(rows, alikeFrom + 1);
+                    // The lines from sameLinesFrom on are alike: the blank row goes into the
+                    // lines above it and into it, and the rest are due as its copies.
+                    const int32_t eachRow = std::min(rows, handover->sameLinesFrom + 1);
                     if (result == pxOk) repeatAcrossBand(handover, column, eachRow, blank.first);
-                    if (result == pxOk && eachRow < rows) copyLineDown(handover, eachRow - 1, rows);
+                    if (result == pxOk && eachRow < rows) leaveLinesDue(handover, rows);
                 }
                 break;
             }
-            int32_t repeatedFrom = rows;
             for (int32_t r = 0; result == pxOk && r < rows;) {
                 const ProducedRows produced = producer.produce(band, column, r, rows - r);
                 result = produced.result;
                 if (produced.stride == 0 && produced.count > 1) {
                     if (result == pxOk) result = handOverRepeatedRow(handover, column, r, produced.count, produced.first);
-                    if (r + produced.count >= rows) repeatedFrom = r;
                 } else {
                     for (int32_t k = 0; result == pxOk && k < produced.count; ++k) {
                         result = handOverRow(handover, column, r + k,
@@ -225,7 +240,6 @@ int32_t handOverRows(BandHandover* handover, SlotRows which, Producer& producer)
                 }
                 r += produced.count > 0 ? produced.count : 1;
             }
-            alikeFrom = std::max(alikeFrom, repeatedFrom);
             if (result == pxOk && rows < handover->bandRows) producer.skipRestOfSlot();
         }
         if (result == pxOk) result = handOverBand(handover, band);

@@ -453,6 +453,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"TableEndsAfterRuns", 21, 12, 4, 4, 12, 2, 3, SlotRows::shownRows},
                       RepeatCase{"TableEndsAfterRunsClearedBand", 21, 12, 4, 4, 12, 2, 3, SlotRows::shownRows, 0x5A},
                       RepeatCase{"TableEndsInTheSecondBand", 16, 10, 4, 4, 6, 1, 6, SlotRows::wholeBand},
+                      // One-byte columns of a line ten times wider, each ending in a run a row
+                      // lower than the last, down a band of many rows: the band is copied down
+                      // once, and every column's rows above its run stay its own.
+                      RepeatCase{"NarrowColumnsOfATallBandEachEndInARun", 30, 150, 1, 1, 200, 1, 12,
+                                 SlotRows::shownRows},
                       // A run that starts past the band's rows leaves nothing to copy down.
                       RepeatCase{"RunsPastTheBandsRows", 12, 5, 4, 4, 5, 4, 2, SlotRows::shownRows}),
     [](const ::testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
@@ -530,6 +535,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GivenAtOnceCase{"ASecondFillBelowTheFirst", 20, 11, 10, 8, 10, {1, 2}, 2, 0},
                       GivenAtOnceCase{"LinePaddingNoColumnReaches", 10, 7, 5, 7, 5, {0, 1}, 3, 0},
                       GivenAtOnceCase{"NarrowColumnsOfAWideLine", 200, 9, 16, 5, 16, {2, 0, 3}, 2, 0},
+                      // Later columns' own rows reach above and below the lines left due by the
+                      // runs before them, and a second run starts inside them.
+                      GivenAtOnceCase{"OwnRowsAboveAndBelowTheDueLines", 24, 40, 3, 40, 3, {5, 1, 9, 0, 7}, 4, 0},
                       GivenAtOnceCase{"StripLayoutHostStops", 10, 20, 10, 8, 10, {2}, 100, 5},
                       GivenAtOnceCase{"TileLayoutHostStopsAtTheSecondBand", 24, 12, 8, 5, 8, {1, 4, 0}, 2, 2}),
     [](const ::testing::TestParamInfo<GivenAtOnceCase>& info) { return std::string(info.param.name); });

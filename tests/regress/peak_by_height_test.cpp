@@ -102,6 +102,17 @@ const LoadCase loadCases[] = {
     {"ModifiedHuffmanOneStrip",
      [](int32_t h) { return stripped(2, 1, 0, h, uint32_t(h), {codedStrip(bilevel(h), saveFormatModifiedHuffman)}); },
      one, 1},
+    // Strips of half the page: a strip's rows are decoded a few at a time, never all at once. The
+    // rows are white, a byte of codes each, so that the strips read whole stay small.
+    {"ModifiedHuffmanTwoStrips",
+     [](int32_t h) {
+         const Rows rows(size_t(h), std::vector<uint8_t>(W / 8, 0));
+         const Rows top(rows.begin(), rows.begin() + h / 2);
+         const Rows bottom(rows.begin() + h / 2, rows.end());
+         return stripped(2, 1, 0, h, uint32_t(h / 2),
+                         {codedStrip(top, saveFormatModifiedHuffman), codedStrip(bottom, saveFormatModifiedHuffman)});
+     },
+     [](int32_t) { return 2; }, 1},
     {"Group3OneStrip",
      [](int32_t h) {
          TiffBuilder b;

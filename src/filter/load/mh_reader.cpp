@@ -15,6 +15,11 @@ namespace pxtif {
 
 namespace {
 
+// The rows of a strip decoded at one go, and the bytes they may take (a row wider than that is
+// decoded alone): enough to keep the decoder's loop going, and never more for a taller strip.
+constexpr int64_t mhChunkRows = 32;
+constexpr int64_t mhChunkBytes = 64 * 1024;
+
 // Sets the pixels of a row that did not decode to 1 from where its drawing stopped (bit of byte).
 void blankRestOfRow(uint8_t* row, int32_t rowBytes, const uint8_t* byte, int32_t bit) {
     const int64_t at = byte - row;
@@ -38,10 +43,14 @@ int32_t readMhPage(const PageLoad& page) {
     ThreadStreamContext* context = currentStreamContext();
     if (context == nullptr) return pxNoMemory;
 
-    // Rows decoded at one go: a strip (rows past the bitmap's height are never needed), or one row
-    // of a page that streams from a single strip.
+    // Rows decoded at one go: a chunk of a strip (rows past the bitmap's height are never needed),
+    // or one row of a page that streams from a single strip. A tall strip's rows come in several
+    // chunks, so that the block never depends on the page's height and the host sees rows, and may
+    // stop, before a strip of millions of rows ends.
     const int32_t bitmapRows = std::max(page.bitmap->height, 1);
     int32_t chunkRows = directory.rowsPerStrip > 0 ? std::min(directory.rowsPerStrip, bitmapRows) : bitmapRows;
+    chunkRows = static_cast<int32_t>(std::clamp<int64_t>(mhChunkBytes / std::max(page.rowBytes, 1), 1,
+                                                         std::min<int64_t>(chunkRows, mhChunkRows)));
     StripSource source;
     if (beginStripSource(&source, page, mhStrips, streaming) != pxOk) return pxNoMemory;
     if (streaming) chunkRows = 1;
@@ -89,7 +98,8 @@ int32_t readMhPage(const PageLoad& page) {
         bool streaming;
         uint8_t blank;
         int32_t usedBytes;
-        bool restWhite = false;
+        bool restWhite = false;   // streaming: the stream has ended, every row left is white
+        bool stripWhite = false;  // the strip's codes have failed, its rows left are white
 
         // Makes count rows from first on white, as far as a row is read.
         void blankRows(uint8_t* first, int32_t count) const {
@@ -107,18 +117,21 @@ int32_t readMhPage(const PageLoad& page) {
         // decodes nothing and gives white rows: the hand-over repeats them across the band instead
         // of starting each of the tile columns a page may claim by millions.
         bool slotsLeft() const { return streaming ? !restWhite : !source.cursor.tableEnded; }
-        ProducedRows produce(int32_t, int32_t, int32_t, int32_t rowsLeft) {
-            const int32_t n = std::min(chunkRows, rowsLeft);
-            const int64_t rowBytes = page.rowBytes;
-            if (restWhite) {
-                blankRows(state.rows, n);
-                return ProducedRows{state.rows, n, page.rowBytes, pxOk};
-            }
-            if (!streaming) {
+        ProducedRows produce(int32_t, int32_t, int32_t rowInBand, int32_t rowsLeft) {
+            // A slot's first rows start its strip; later calls go on in it.
+            if (!streaming && rowInBand == 0) {
                 const StripSpan strip = nextWholeStrip(&source);
                 restartMhInput(&state, strip.bytes);
                 context->bytesLeft = strip.size;
+                stripWhite = false;
             }
+            if (restWhite || stripWhite) {
+                // One white row, given for every row left at once.
+                blankRows(state.rows, 1);
+                return ProducedRows{state.rows, rowsLeft, 0, pxOk};
+            }
+            const int32_t n = std::min(chunkRows, rowsLeft);
+            const int64_t rowBytes = page.rowBytes;
             if (decodeMhRows(&state, n) != 1) {
                 // The failing row keeps what was drawn of it; the rest of it and the rows after it
                 // are white.
@@ -129,6 +142,7 @@ int32_t readMhPage(const PageLoad& page) {
                 }
                 if (kept < n) blankRows(state.rows + kept * rowBytes, n - kept);
                 if (streaming && state.inputEnded) restWhite = true;
+                if (!streaming) stripWhite = true;
             }
             return ProducedRows{state.rows, n, page.rowBytes, pxOk};
         }
