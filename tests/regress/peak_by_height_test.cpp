@@ -103,7 +103,7 @@ const LoadCase loadCases[] = {
      [](int32_t h) { return stripped(2, 1, 0, h, uint32_t(h), {codedStrip(bilevel(h), saveFormatModifiedHuffman)}); },
      one, 1},
     // Strips of half the page: a strip's rows are decoded a few at a time, never all at once. The
-    // rows are white, a byte of codes each, so that the strips read whole stay small.
+    // rows are white, two bytes of codes each, so that the strips read whole stay small.
     {"ModifiedHuffmanTwoStrips",
      [](int32_t h) {
          const Rows rows(size_t(h), std::vector<uint8_t>(W / 8, 0));
