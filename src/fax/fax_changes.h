@@ -28,7 +28,8 @@ inline void faxCloseChanges(FaxChanges& changes, int32_t width) {
 
 // b1 is the first change of the reference line right of a0 whose colour is the opposite of a0's;
 // its index therefore has the parity of a0's colour (0 white, 1 black). Moves b1 on past a0.
-inline void faxSeekB1(const FaxChanges& reference, int32_t& b1Index, int32_t a0, int32_t width) {
+template <typename Index>
+inline void faxSeekB1(const FaxChanges& reference, Index& b1Index, int32_t a0, int32_t width) {
     const int32_t* ref = reference.positions;
     // Past the last change every entry is the width; keep the index within the sentinels.
     if (b1Index > reference.count + 1) b1Index = reference.count + ((b1Index - reference.count) & 1);
@@ -42,12 +43,13 @@ inline void faxSeekB1(const FaxChanges& reference, int32_t& b1Index, int32_t a0,
 // from three loads that do not wait on each other (the sentinels stop the count at the line's
 // end); only a longer walk loops. b1Index is at most the line's count + 1 here, as every seek
 // leaves it.
-inline void faxStepB1AfterVertical(const FaxChanges& reference, int32_t& b1Index, int32_t a1, int32_t width) {
+template <typename Index>
+inline void faxStepB1AfterVertical(const FaxChanges& reference, Index& b1Index, int32_t a1, int32_t width) {
     const int32_t* ref = reference.positions;
     const int32_t passed = a1 < width ? a1 : width - 1;  // changes at or left of this are passed
-    int32_t index = b1Index > 0 ? b1Index - 1 : 1;
-    const int32_t steps = static_cast<int32_t>(ref[index] <= passed) + static_cast<int32_t>(ref[index + 2] <= passed) +
-                          static_cast<int32_t>(ref[index + 4] <= passed);
+    Index index = b1Index > 0 ? b1Index - 1 : 1;
+    const Index steps = static_cast<Index>(ref[index] <= passed) + static_cast<Index>(ref[index + 2] <= passed) +
+                          static_cast<Index>(ref[index + 4] <= passed);
     index += 2 * steps;
     if (steps == 3) {
         while (ref[index] <= passed) index += 2;
@@ -56,7 +58,8 @@ inline void faxStepB1AfterVertical(const FaxChanges& reference, int32_t& b1Index
 }
 
 // After a pass mode a0 moved to b2: b1 moves two changes on.
-inline void faxStepB1AfterPass(const FaxChanges& reference, int32_t& b1Index, int32_t a0, int32_t width) {
+template <typename Index>
+inline void faxStepB1AfterPass(const FaxChanges& reference, Index& b1Index, int32_t a0, int32_t width) {
     b1Index += 2;
     faxSeekB1(reference, b1Index, a0, width);
 }

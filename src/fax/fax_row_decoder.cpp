@@ -1,5 +1,7 @@
 #include "fax_row_decoder.h"
 
+#include <cstddef>
+
 #include "t4_decode_tables.h"
 
 namespace pxfax {
@@ -70,7 +72,7 @@ struct TwoDRowState {
     pxcommon::T4BitReader in;
     ChangesSink sink;
     int32_t a0;       // -1 before the first pixel
-    int32_t b1Index;  // ref[b1Index] > a0, of the colour opposite to a0's
+    std::ptrdiff_t b1Index;  // ref[b1Index] > a0, of the colour opposite to a0's
     int32_t status;
     int32_t runCredit;
 };
@@ -98,7 +100,7 @@ __attribute__((noinline)) bool decodeTwoDModes(TwoDRowState& state, FaxStripInpu
     ChangesSink sink = state.sink;
     const int32_t* ref = refLine.positions;
     int32_t a0 = state.a0;
-    int32_t b1Index = state.b1Index;
+    std::ptrdiff_t b1Index = state.b1Index;
     int32_t status = state.status;
     int32_t runCredit = state.runCredit;
     bool stopped = true;

@@ -175,7 +175,8 @@ int32_t lzwEncode(LzwCodeBuffer* lzwBytes, const uint8_t* bytes, int32_t count, 
         // follow then land slots apart, not in one run with the byte's other strings (on
         // photographs a second probe came three times as often).
         const uint32_t byteHash = (c * 0x9E3779B1u) >> slotShift;
-        uint32_t h = (byteHash ^ current << prefixSpread) & slotMask;
+        // Both parts lie within the table's bits (a code is below 4096), so no mask waits here.
+        uint32_t h = byteHash ^ current << prefixSpread;
         uint32_t slot = slots[h];
         // Linear probing: a further probe reads the next slot, mostly in the same cache line.
         while (slot >> keyShift != key && slot != emptySlot) {
