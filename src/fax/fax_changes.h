@@ -38,23 +38,28 @@ inline void faxSeekB1(const FaxChanges& reference, Index& b1Index, int32_t a0, i
 
 // After a vertical mode put a1 at b1 + offset, a0 = a1 and the colour changed: the next b1 is the
 // change after the old b1, or the one before it when a1 fell left of that. As the line's changes
-// never decrease, both are found by stepping from the one before the old b1. On dense pages the
-// number of steps is what the predictor misses, so the first three are counted without a branch,
-// from three loads that do not wait on each other (the sentinels stop the count at the line's
-// end); only a longer walk loops. b1Index is at most the line's count + 1 here, as every seek
-// leaves it.
+// never decrease, both are found by stepping from the one before the old b1 past the changes at or
+// left of passed (a1 within the row). On dense pages the number of steps is what the predictor
+// misses, so the first three are counted without a branch, from three loads that do not wait on
+// each other (the sentinels stop the count at the line's end, as passed is below the width); only
+// a longer walk loops. b1Index is at most the line's count + 1 here, as every seek leaves it.
 template <typename Index>
-inline void faxStepB1AfterVertical(const FaxChanges& reference, Index& b1Index, int32_t a1, int32_t width) {
+inline void faxStepB1Past(const FaxChanges& reference, Index& b1Index, int32_t passed) {
     const int32_t* ref = reference.positions;
-    const int32_t passed = a1 < width ? a1 : width - 1;  // changes at or left of this are passed
     Index index = b1Index > 0 ? b1Index - 1 : 1;
     const Index steps = static_cast<Index>(ref[index] <= passed) + static_cast<Index>(ref[index + 2] <= passed) +
-                          static_cast<Index>(ref[index + 4] <= passed);
+                        static_cast<Index>(ref[index + 4] <= passed);
     index += 2 * steps;
     if (steps == 3) {
         while (ref[index] <= passed) index += 2;
     }
     b1Index = index;
+}
+
+// The same for an a1 that may be the row's end.
+template <typename Index>
+inline void faxStepB1AfterVertical(const FaxChanges& reference, Index& b1Index, int32_t a1, int32_t width) {
+    faxStepB1Past(reference, b1Index, a1 < width ? a1 : width - 1);
 }
 
 // After a pass mode a0 moved to b2: b1 moves two changes on.

@@ -177,20 +177,36 @@ __attribute__((noinline)) bool decodeTwoDModes(TwoDRowState& state, FaxStripInpu
         const pxcommon::T4ModeEntry& mode = pxcommon::t4ModeTable[pxcommon::t4Peek(in, pxcommon::t4ModeBits)];
         if (mode.kind == pxcommon::t4ModeVertical) {
             pxcommon::t4Consume(in, mode.length);
-            int32_t a1 = ref[b1Index] + mode.offset;
+            const int32_t a1 = ref[b1Index] + mode.offset;
             // a1 may equal a0 (a run of length 0, which some writers code); left of it is an error.
             if (a1 < a0 || a1 < 0) {
                 status = faxRowError;
                 break;
             }
-            // Some writers code the last change a pixel or two past the right edge: it ends the row.
-            if (a1 > width) a1 = width;
-            if (a1 < width && !add(a1)) {
-                status = faxRowError;
-                break;
+            if (TakeRuns) {
+                // Text pages: the run loop takes most codes, and the one-code way ran faster with
+                // the row's end taken like any other change.
+                const int32_t end = a1 > width ? width : a1;
+                if (end < width && !add(end)) {
+                    status = faxRowError;
+                    break;
+                }
+                a0 = end;
+                faxStepB1AfterVertical(refLine, b1Index, end, width);
+            } else if (a1 < width) {
+                if (!add(a1)) {
+                    status = faxRowError;
+                    break;
+                }
+                a0 = a1;
+                // a1 is known to lie within the row: no clamp waits on the chain from one code's
+                // b1 to the next.
+                faxStepB1Past(refLine, b1Index, a1);
+            } else {
+                // Some writers code the last change a pixel or two past the right edge: it ends
+                // the row.
+                a0 = width;
             }
-            a0 = a1;
-            faxStepB1AfterVertical(refLine, b1Index, a1, width);
         } else if (mode.kind == pxcommon::t4ModeHorizontal) {
             pxcommon::t4Consume(in, mode.length);
             const int32_t start = a0 < 0 ? 0 : a0;
