@@ -75,6 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
                      return pairs;
                  }() + " 1 " + std::string(17, '1') + " 011" + std::string(14, '1'),
                  {"#.#.#.#.#.#.#.#.", "#.#.#.#.#.#.#.#.", ".##.#.#.#.#.#.#."}},
+        // VR1 codes where b1 jumps two changes, each one stopping the run look-up, until the row
+        // goes code by code in the loop of dense rows; there VR3 puts the last change past the
+        // edge: the row ends there and decoding goes on.
+        CodeCase{"LastChangePastTheEdgeOfADenseRow", faxModeGroup4,
+                 "001 00110101 010" + [] {
+                     std::string pairs;
+                     for (int i = 0; i < 7; ++i) pairs += " 001 000111 010";
+                     return pairs;
+                 }() + " 1 011 011 011 011 011 0000011 " + std::string(6, '1'),
+                 {"#.#.#.#.#.#.#.#.", ".###...###...###", ".###...###...###"}},
         // A row of 41 V0 codes: more one bits than the reader's window holds at a time.
         CodeCase{"RunOfVerticalZerosLongerThanTheWindow", faxModeGroup4,
                  [] {
