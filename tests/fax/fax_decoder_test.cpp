@@ -23,6 +23,12 @@ const std::string firstRowOneD = "1011 000101 1011 ";   // white 4, black 8, whi
 const std::string pattern = "....########....";
 const std::string white = "................";
 const std::string allOnes = "################";
+// "#.#.#.#.#.#.#.#.": H (white 0, black 1), seven times H (white 1, black 1), V0 to the edge.
+const std::string onePixelRunsFirstRow = [] {
+    std::string code = "001 00110101 010";
+    for (int i = 0; i < 7; ++i) code += " 001 000111 010";
+    return code + " 1 ";
+}();
 const std::string twoPixelRuns80 = [] {  // "..##" twenty times
     std::string row;
     for (int i = 0; i < 20; ++i) row += "..##";
@@ -69,21 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "010010010010010010010 1",
                  {"..##..##..##..##", "..##..##..##..##", "...##..##..##..#", "..##..##..##..##"}},
         CodeCase{"VerticalRunsAgainstRunsOfOnePixel", faxModeGroup4,
-                 "001 00110101 010" + [] {
-                     std::string pairs;
-                     for (int i = 0; i < 7; ++i) pairs += " 001 000111 010";
-                     return pairs;
-                 }() + " 1 " + std::string(17, '1') + " 011" + std::string(14, '1'),
+                 onePixelRunsFirstRow + std::string(17, '1') + " 011" + std::string(14, '1'),
                  {"#.#.#.#.#.#.#.#.", "#.#.#.#.#.#.#.#.", ".##.#.#.#.#.#.#."}},
         // VR1 codes where b1 jumps two changes, each one stopping the run look-up, until the row
         // goes code by code in the loop of dense rows; there VR3 puts the last change past the
         // edge: the row ends there and decoding goes on.
         CodeCase{"LastChangePastTheEdgeOfADenseRow", faxModeGroup4,
-                 "001 00110101 010" + [] {
-                     std::string pairs;
-                     for (int i = 0; i < 7; ++i) pairs += " 001 000111 010";
-                     return pairs;
-                 }() + " 1 011 011 011 011 011 0000011 " + std::string(6, '1'),
+                 onePixelRunsFirstRow + "011 011 011 011 011 0000011 " + std::string(6, '1'),
                  {"#.#.#.#.#.#.#.#.", ".###...###...###", ".###...###...###"}},
         // A row of 41 V0 codes: more one bits than the reader's window holds at a time.
         CodeCase{"RunOfVerticalZerosLongerThanTheWindow", faxModeGroup4,
