@@ -62,9 +62,8 @@ inline Bytes packNineBit(const std::vector<uint32_t>& codes, bool lsbFirst = fal
 
 // Codes that give every byte as its own literal after an opening clear code (valid LZW: the decoder
 // defines an entry per code all the same). The width grows when the entry count passes 2^w - 2
-// (most significant bit first) or 2^w - 1 (least significant bit first), up to 13 bits (12 bits
-// least significant bit first, as the files of that packing have it); width is
-// left at the width of the code that would come next.
+// (most significant bit first) or 2^w - 1 (least significant bit first), up to 13 bits in both;
+// width is left at the width of the code that would come next.
 inline std::vector<Code> literalCodes(const Bytes& data, bool lsbFirst, uint32_t* width) {
     std::vector<Code> codes{{256, 9}};
     uint32_t w = 9;
@@ -73,7 +72,7 @@ inline std::vector<Code> literalCodes(const Bytes& data, bool lsbFirst, uint32_t
         codes.push_back({data[i], w});
         if (i > 0 && nextCode < 8191) {
             ++nextCode;
-            if (nextCode > (1u << w) - (lsbFirst ? 1u : 2u) && w < (lsbFirst ? 12u : 13u)) ++w;
+            if (nextCode > (1u << w) - (lsbFirst ? 1u : 2u) && w < 13u) ++w;
         }
     }
     *width = w;

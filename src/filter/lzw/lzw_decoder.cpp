@@ -56,18 +56,20 @@ inline uint32_t codeAt(const uint8_t* input, uint32_t position, uint32_t width) 
 }
 
 // The largest nextCode a width serves: the TIFF packing (most significant bit first) widens one code
-// early, the older packing from the least significant bit up does not.
+// early, the older packing from the least significant bit up does not, at every width up to 13.
 uint32_t maxCodeFor(uint32_t width, bool lsbFirst) { return (1u << width) - (lsbFirst ? 1u : 2u); }
 
 void resetTable(LzwDecoder* decoder) {
+    decoder->flags &= static_cast<uint16_t>(~lzwTwelveBitCodes);
     decoder->codeWidth = 9;
     decoder->nextCode = lzwFirstEntry;
     decoder->maxCode = maxCodeFor(9, (decoder->flags & lzwLsbFirst) != 0);
     decoder->previousCode = -1;
 }
 
-// Has the feed move the unread bytes (at most four) to the front of its buffer and read on behind them.
-void refillCodeBuffer(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder) {
+// Has the feed move the unread bytes to the front of its buffer and read on behind them. A look
+// ahead (early) that the feed cannot serve leaves the input as it is, to be read on at the usual point.
+void refillCodeBuffer(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, bool early = false) {
     const uint32_t bytes = loadedBytes(lzwBytes);
     const uint32_t consumed = static_cast<uint32_t>(decoder->bitPosition) >> 3;
     const uint32_t carry = bytes - consumed;
@@ -78,7 +80,7 @@ void refillCodeBuffer(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder) {
                          decoder->resumeOffset);
     }
     if (!span.ready) {
-        decoder->flags |= lzwInputExhausted;
+        if (!early) decoder->flags |= lzwInputExhausted;
         return;
     }
     uint8_t* buffer = span.bytes;
@@ -157,10 +159,37 @@ uint8_t* writeSplit(LzwDecoder* decoder, uint8_t* out, uint32_t room, uint64_t h
     return out + taken;
 }
 
+// Codes read at 13 bits for the look past entry 4095 of a stream packed from the least significant bit.
+constexpr uint32_t widthProbeCodes = 16;
+constexpr uint32_t widthProbeBits = widthProbeCodes * 13;
+
+// After entry 4095, streams packed from the least significant bit go on in one of two forms: 13-bit
+// codes (the table's own rule), or 12-bit codes without a clear, as older writers of that packing
+// had it. Read as 13 bits, the codes of the first form never pass the entry they would define; those
+// of the second do within a few codes. Looks at up to widthProbeCodes codes from bitPosition.
+bool thirteenBitCodesFollow(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint32_t nextCode) {
+    const uint32_t loadedBits = loadedBytes(lzwBytes) * 8;
+    if (uint64_t{static_cast<uint32_t>(decoder->bitPosition)} + widthProbeBits > loadedBits &&
+        decoder->feed.next != nullptr && decoder->stripBytesLeft != 0 && (decoder->flags & lzwInputExhausted) == 0) {
+        refillCodeBuffer(lzwBytes, decoder, true);
+    }
+    const uint8_t* input = lzwBytes->codeBuffer;
+    const uint64_t bits = uint64_t{loadedBytes(lzwBytes)} * 8;
+    uint64_t position = static_cast<uint32_t>(decoder->bitPosition);
+    for (uint32_t k = 0; k < widthProbeCodes && position + 13 <= bits; ++k, ++nextCode) {
+        uint32_t code = 0;
+        for (uint32_t b = 0; b < 13; ++b, ++position) code |= ((input[position >> 3] >> (position & 7)) & 1u) << b;
+        if (code == lzwClearCode || code == lzwEndCode) return true;
+        if (code > nextCode) return false;
+    }
+    return true;
+}
+
 template <bool lsbFirst>
 void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uint8_t* const end) {
-    // Streams of the older packing never grow past 12 bits: their table ends at 4095.
-    constexpr uint32_t maxWidth = lsbFirst ? 12 : 13;
+    // Both packings grow to 13 bits, unless a stream packed from the least significant bit shows
+    // 12-bit codes past entry 4095.
+    uint32_t maxWidth = lsbFirst && (decoder->flags & lzwTwelveBitCodes) != 0 ? 12 : 13;
     const uint8_t* input = lzwBytes->codeBuffer;
     int32_t bitPosition = decoder->bitPosition;
     int32_t bitLimit = decoder->bitLimit;
@@ -176,7 +205,7 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
     // stack, it was read, or-ed and stored back there for every code.
     uint64_t previousHead = previousCode >= 0 ? entries[previousCode].head : 0;
     // Below this nextCode an entry is defined without a look at the width or the table's end.
-    auto fastLimitFor = [](uint32_t w, uint32_t max) { return w < maxWidth ? max : lzwTableEnd; };
+    auto fastLimitFor = [&](uint32_t w, uint32_t max) { return w < maxWidth ? max : lzwTableEnd; };
     uint32_t fastLimit = fastLimitFor(width, maxCode);
 
     while (out < end) {
@@ -199,6 +228,8 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
                 break;
             }
             width = 9;
+            maxWidth = 13;
+            decoder->flags &= static_cast<uint16_t>(~lzwTwelveBitCodes);
             maxCode = maxCodeFor(width, lsbFirst);
             fastLimit = fastLimitFor(width, maxCode);
             nextCode = lzwFirstEntry;
@@ -233,6 +264,16 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
             fresh.link = static_cast<uint32_t>(previousCode) << 8 | first;
             fresh.length = previousLength + 1u;
             if (++nextCode > fastLimit) [[unlikely]] {
+                if (lsbFirst && nextCode > maxCode && width == 12) {
+                    decoder->bitPosition = bitPosition;
+                    if (!thirteenBitCodesFollow(lzwBytes, decoder, nextCode)) {
+                        maxWidth = 12;
+                        decoder->flags |= lzwTwelveBitCodes;
+                    }
+                    input = lzwBytes->codeBuffer;
+                    bitPosition = decoder->bitPosition;
+                    bitLimit = decoder->bitLimit;
+                }
                 if (nextCode > maxCode && width < maxWidth) {
                     ++width;
                     maxCode = maxCodeFor(width, lsbFirst);

@@ -25,6 +25,7 @@ constexpr uint16_t lzwPendingOutput = 0x1;  // the tail of the last string waits
 constexpr uint16_t lzwLsbFirst = 0x2;       // codes packed from the least significant bit up
 constexpr uint16_t lzwEndOfData = 0x4;      // the end code or the end of the strip's bytes was met
 constexpr uint16_t lzwInputExhausted = 0x8;  // no further bytes of the strip can be read
+constexpr uint16_t lzwTwelveBitCodes = 0x10;  // packed from the least significant bit, kept at 12 bits
 
 // Refills may read the file up to its end unless the caller names the strip's remaining bytes.
 constexpr uint32_t lzwUnboundedStrip = 0xFFFFFFFF;
@@ -34,7 +35,7 @@ constexpr uint32_t lzwUnboundedStrip = 0xFFFFFFFF;
 struct LzwDecoder {
     int32_t previousCode;  // the code decoded last; -1 after set-up and after a clear
     uint16_t flags;
-    uint16_t codeWidth;  // 9 to 13 (to 12 when packed from the least significant bit)
+    uint16_t codeWidth;  // 9 to 13
     uint32_t maxCode;    // the largest nextCode the current width serves
     int32_t bitPosition;  // bit offset of the next code within the codeBuffer
     int32_t bitLimit;     // the largest bitPosition at which four whole bytes can be read

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "support/lzw_test_streams.h"
@@ -62,14 +63,84 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"EndCodeOnly", {257}, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The bit order comes from the strip's first two bytes; the two packings widen at different codes
-// (9 to 10 bits after entry 510 or 511, and so on).
-TEST_F(LzwDecoderTest, EachPackingWidensAtItsOwnCode) {
-    const Bytes data = lzwtest::randomBytes(6000);
-    for (bool lsbFirst : {false, true}) {
-        const Bytes stream = lzwtest::literalStream(data, lsbFirst);
-        EXPECT_EQ(stream[0], lsbFirst ? 0x00 : 0x80);
-        EXPECT_EQ(lzwtest::decodeInMemory(stream, data.size()), data) << (lsbFirst ? "lsb first" : "msb first");
+// The bit order comes from the strip's first two bytes; the two packings widen at different
+// entries, and the older packing widens one entry later at every switch, 12 to 13 bits included.
+struct WidthSwitch {
+    const char* name;
+    bool lsbFirst;
+    uint32_t entry;  // the entry whose definition makes the next code one bit wider
+};
+
+class LzwWidthSwitch : public ::testing::TestWithParam<WidthSwitch> {};
+
+// Literals up to the switch, then the entry just defined (the first code at the new width) and the
+// code not yet defined; the widths come from the list of switch entries, not from a formula.
+TEST_P(LzwWidthSwitch, CodesOnBothSidesOfTheSwitchDecode) {
+    const WidthSwitch& c = GetParam();
+    const std::vector<uint32_t> switches =
+        c.lsbFirst ? std::vector<uint32_t>{511, 1023, 2047, 4095} : std::vector<uint32_t>{510, 1022, 2046, 4094};
+    auto widthAfter = [&](uint32_t lastDefined) {
+        return 9u + uint32_t(std::count_if(switches.begin(), switches.end(),
+                                           [&](uint32_t e) { return e <= lastDefined; }));
+    };
+    const Bytes data = lzwtest::randomBytes(c.entry - 256, 256, c.entry);
+    std::vector<lzwtest::Code> codes{{256, 9}, {data[0], 9}};
+    uint32_t lastDefined = 257;
+    for (size_t i = 1; i < data.size(); ++i) codes.push_back({data[i], widthAfter(lastDefined++)});
+    ASSERT_EQ(lastDefined, c.entry);
+    codes.push_back({c.entry, widthAfter(lastDefined++)});
+    codes.push_back({c.entry + 2, widthAfter(lastDefined++)});
+    codes.push_back({257, widthAfter(lastDefined)});
+    const Bytes stream = lzwtest::packCodes(codes, c.lsbFirst);
+    EXPECT_EQ(stream[0], c.lsbFirst ? 0x00 : 0x80);
+
+    const uint8_t a = data[c.entry - 258], b = data[c.entry - 257];
+    Bytes expected = data;
+    expected.insert(expected.end(), {a, b, a, b, a, 0});
+    EXPECT_EQ(lzwtest::decodeInMemory(stream, expected.size()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packings, LzwWidthSwitch,
+                         ::testing::Values(WidthSwitch{"MsbFirst9To10", false, 510},
+                                           WidthSwitch{"MsbFirst10To11", false, 1022},
+                                           WidthSwitch{"MsbFirst11To12", false, 2046},
+                                           WidthSwitch{"MsbFirst12To13", false, 4094},
+                                           WidthSwitch{"LsbFirst9To10", true, 511},
+                                           WidthSwitch{"LsbFirst10To11", true, 1023},
+                                           WidthSwitch{"LsbFirst11To12", true, 2047},
+                                           WidthSwitch{"LsbFirst12To13", true, 4095}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Older writers of the least-significant-bit packing stay at 12 bits past entry 4095, with no clear:
+// such a stream is read at 12 bits, whole, also when the look past the switch needs a refill.
+TEST_F(LzwDecoderTest, AnLsbFirstStreamThatStaysAtTwelveBitsPastEntry4095) {
+    const Bytes data = lzwtest::randomBytes(4095 - 256, 256, 99);
+    uint32_t width = 0;
+    std::vector<lzwtest::Code> codes = lzwtest::literalCodes(data, true, &width);
+    ASSERT_EQ(width, 13u);  // what the table's own rule would read next
+    uint32_t switchBits = 0;
+    for (const lzwtest::Code& c : codes) switchBits += c.width;
+    Bytes expected = data;
+    const Bytes picks = lzwtest::randomBytes(120, 256, 7);
+    for (size_t i = 0; i + 1 < picks.size(); i += 2) {
+        if (picks[i] < 64) {
+            codes.push_back({picks[i + 1], 12});
+            expected.push_back(picks[i + 1]);
+        } else {
+            const uint32_t entry = 258 + (uint32_t(picks[i]) << 4 | picks[i + 1] >> 4) % (4095 - 257);
+            codes.push_back({entry, 12});
+            expected.insert(expected.end(), {data[entry - 258], data[entry - 257]});
+        }
+    }
+    codes.push_back({257, 12});
+    const Bytes stream = lzwtest::packCodes(codes, true);
+    EXPECT_EQ(lzwtest::decodeInMemory(stream, expected.size()), expected);
+    // A buffer whose first load ends inside the first code past the switch: the look ahead reads on.
+    for (int32_t bufferSize : {64, int32_t(switchBits / 8 + 3)}) {
+        lzwtest::DecodeOptions options;
+        options.bufferSize = bufferSize;
+        options.pieceSize = 97;
+        EXPECT_EQ(lzwtest::decodeWithOurs(stream, expected.size(), options), expected) << "buffer " << bufferSize;
     }
 }
 

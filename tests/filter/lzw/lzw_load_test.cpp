@@ -74,4 +74,20 @@ TEST(LzwLoad, PagesComeThroughFltLoad) {
     }
 }
 
+// A strip packed from the least significant bit up, with no clear past the first: its codes grow to
+// 13 bits after entry 4095, as the older writers of that packing wrote them.
+TEST(LzwLoad, AnLsbFirstStripPastTheTwelveBitTable) {
+    const Rows rows = lzwtest::picture(50, 100, 7);
+    testsupport::TiffBuilder builder('I');
+    builder.page();
+    builder.shorts(256, {100}).shorts(257, {50}).shorts(258, {8}).shorts(259, {5}).shorts(262, {1});
+    builder.shorts(278, {50});
+    const Bytes strip = lzwtest::stripsOf(rows, 50)[0];
+    builder.strips({lzwtest::literalStream(strip, true)});
+    const std::string path = testsupport::writeTempFile("lzw-lsb-13-bit.tif", builder.bytes());
+    const testhost::Loaded loaded = testhost::loadFile(path, 1, 8);
+    ASSERT_EQ(loaded.result, 1);
+    EXPECT_EQ(testhost::firstDifference(loaded.image.rows, rows), "");
+}
+
 }  // namespace
