@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lzw/lzw_page_loader.h"
+#include "load/lzw_reader.h"
 #include "support/test_host.h"
 #include "support/lzw_test_streams.h"
 
@@ -182,7 +182,7 @@ inline testhost::Loaded loadStored(StoredPage& page, int32_t bitmapWidth = 0, in
     record.maxStripBytes = page.maxStripBytes;
     record.reduce12 = page.reduce12;
     completePageRecord(&record);
-    out.result = lzwLoadPage(record);
+    out.result = readLzwPage(record);
     krnClose(handle);
     return out;
 }

@@ -2,6 +2,7 @@
 // rowCallback through the reader for the page's compression.
 #include "kernel_guards.h"
 #include "load/fax_handover.h"
+#include "load/lzw_reader.h"
 #include "load/mh_reader.h"
 #include "load/packbits_reader.h"
 #include "load/packed_samples.h"
@@ -11,7 +12,6 @@
 #include "load/palette_setup.h"
 #include "load/strip_fit.h"
 #include "load/uncompressed_reader.h"
-#include "lzw/lzw_page_loader.h"
 #include "tiff/page_walk.h"
 #include "tiff/strip_tables.h"
 #include "tiff/tiff_numbers.h"
@@ -59,7 +59,7 @@ int32_t readPage(LoadBlock* request, const PageLoad& page) {
             // would have the host read past each row.
             if (directory.bitsPerPixel != 1) return pxUnsupportedDepth;
             return loadFaxPage(request, page);
-        case compression::lzw: return lzwLoadPage(page);
+        case compression::lzw: return readLzwPage(page);
         default: return readPackBitsPage(page);
     }
 }

@@ -32,34 +32,75 @@ void convertBeforeZeros(uint8_t* row, int32_t pixels, int64_t inBits, int64_t ou
     *zeroFrom = zero <= written ? std::max(converted, int64_t{0}) : zero;
 }
 
+// The one conversion a page's stored rows go through (the page set-up gives each page one at the
+// most): the stored bits it reads for a pixel and the bytes it gives for it. Each conversion makes a
+// pixel from that pixel alone.
+enum class Conversion { none, reduce12, cmyk, form };
+
+struct PixelConversion {
+    Conversion kind = Conversion::none;
+    int32_t storedBits = 0;
+    int32_t givenBytes = 0;
+};
+
+PixelConversion conversionOf(const PageLoad& page) {
+    if (page.reduce12) return {Conversion::reduce12, 16, 1};
+    if (page.cmyk) return {Conversion::cmyk, 32, 4};
+    const uint32_t form = page.directory->rowForm;
+    switch (form) {
+        case rowFormHighByte16:
+        case rowFormHighByte24:
+        case rowFormHighByte32: return {Conversion::form, 8 * highByteSampleBytes(form), 1};
+        case rowFormPacked12: return {Conversion::form, 12, 1};
+        case rowFormPacked555: return {Conversion::form, 15, 2};
+        default: return {};
+    }
+}
+
+// Converts the first count pixels of row.
+void convertPixels(const PageLoad& page, const PixelConversion& conversion, uint8_t* row, int32_t count) {
+    switch (conversion.kind) {
+        case Conversion::reduce12: reduce12BitRow(row, count); break;
+        case Conversion::cmyk: cmykRowToRgb(row, count); break;
+        case Conversion::form: convertRow(page.directory->rowForm, page.directory->byteOrder, row, count); break;
+        case Conversion::none: break;
+    }
+}
+
 }  // namespace
 
 bool convertsStoredRows(const PageLoad& page, bool reverseBits) {
-    return reverseBits || page.reduce12 || page.cmyk || page.directory->rowForm != rowFormByDepth;
+    return reverseBits || conversionOf(page).kind != Conversion::none;
 }
 
 void convertStoredRow(const PageLoad& page, uint8_t* row, bool reverseBits) {
     if (!convertsStoredRows(page, reverseBits)) return;
-    const TiffDirectory& directory = *page.directory;
-    const int32_t pixels = directory.tileWidth;
+    const int32_t pixels = page.directory->tileWidth;
     // The bytes the conversions read or write: a widened row is longer than it was stored.
     int64_t zero = zeroTailStart(row, std::max<int64_t>(page.rowBytes, deliveredRowBytes(page)));
     if (reverseBits) reverseStoredBits(row, static_cast<int32_t>(zero));
-    if (page.reduce12) convertBeforeZeros(row, pixels, 16, 1, &zero, [&](int32_t count) { reduce12BitRow(row, count); });
-    if (page.cmyk) {
-        cmykRowToRgb(row, pixels);
-        zero = std::max<int64_t>(zero, int64_t{4} * pixels);
+    const PixelConversion conversion = conversionOf(page);
+    if (conversion.kind == Conversion::cmyk) {
+        convertPixels(page, conversion, row, pixels);
+    } else if (conversion.kind != Conversion::none) {
+        convertBeforeZeros(row, pixels, conversion.storedBits, conversion.givenBytes, &zero,
+                           [&](int32_t count) { convertPixels(page, conversion, row, count); });
     }
-    const uint32_t form = directory.rowForm;
-    const auto convertForm = [&](int32_t count) { convertRow(form, directory.byteOrder, row, count); };
-    switch (form) {
-        case rowFormHighByte16:
-        case rowFormHighByte24:
-        case rowFormHighByte32: convertBeforeZeros(row, pixels, 8 * highByteSampleBytes(form), 1, &zero, convertForm); break;
-        case rowFormPacked12: convertBeforeZeros(row, pixels, 12, 1, &zero, convertForm); break;
-        case rowFormPacked555: convertBeforeZeros(row, pixels, 15, 2, &zero, convertForm); break;
-        default: break;
+}
+
+void convertDecodedRow(const PageLoad& page, uint8_t* row, int32_t shownPixels, int32_t alikeFrom) {
+    const PixelConversion conversion = conversionOf(page);
+    if (conversion.kind == Conversion::none) return;
+    const auto pixels = static_cast<int32_t>(
+        std::min<int64_t>(shownPixels, int64_t{page.rowBytes} * 8 / conversion.storedBits));
+    if (alikeFrom < 0) {
+        const int64_t storedBytes = (int64_t{pixels} * conversion.storedBits + 7) / 8;
+        alikeFrom = static_cast<int32_t>((8 * zeroTailStart(row, storedBytes) + conversion.storedBits - 1) /
+                                         conversion.storedBits);
     }
+    const int32_t converted = std::min(pixels, alikeFrom + 1);
+    convertPixels(page, conversion, row, converted);
+    if (converted < pixels) repeatPixel(row, converted, pixels, conversion.givenBytes);
 }
 
 }  // namespace pxtif

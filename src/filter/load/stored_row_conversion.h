@@ -20,4 +20,10 @@ bool convertsStoredRows(const PageLoad& page, bool reverseBits);
 // ink is white, not zero).
 void convertStoredRow(const PageLoad& page, uint8_t* row, bool reverseBits);
 
+// Converts the first shownPixels pixels of a decoded row (those the host can be shown), the
+// FillOrder left as decoded. The pixels from alikeFrom on are one pixel repeated (the tail of a row
+// past its codes, the predictor undone): only the first of them is converted, and then copied over
+// the rest. With alikeFrom -1 that run is where the row's zeros begin.
+void convertDecodedRow(const PageLoad& page, uint8_t* row, int32_t shownPixels, int32_t alikeFrom);
+
 }  // namespace pxtif

@@ -1,4 +1,5 @@
-// Loading of LZW pages (compression 5), with the horizontal predictor undone.
+// The reader of LZW pages (compression 5): the codes of each strip or tile decoded, the horizontal
+// predictor undone, the rows converted as every reader converts them.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,6 @@ namespace pxtif {
 // Result: pxOk, the host's stop value, pxNoMemory, pxBadHeader (tiles without rows or width),
 // pxUnsupportedCompression (planar samples other than 8 bits in at most four planes),
 // pxUnsupportedDepth (no row size).
-int32_t lzwLoadPage(const PageLoad& page);
+int32_t readLzwPage(const PageLoad& page);
 
 }  // namespace pxtif

@@ -19,7 +19,7 @@ using lzwtest::Geometry;
 using lzwtest::Rows;
 using lzwtest::StoredPage;
 
-class LzwPageLoader : public ::testing::Test {
+class LzwReader : public ::testing::Test {
 protected:
     void SetUp() override { krnTestReset(); }
     void TearDown() override { krnTestReset(); }
@@ -285,7 +285,7 @@ std::vector<PageCase> pageCases() {
     return cases;
 }
 
-TEST_F(LzwPageLoader, DeliversEveryLayoutAsStored) {
+TEST_F(LzwReader, DeliversEveryLayoutAsStored) {
     for (PageCase& c : pageCases()) {
         SCOPED_TRACE(c.name);
         const KrnAccount before = krnTestAccount();
@@ -298,7 +298,7 @@ TEST_F(LzwPageLoader, DeliversEveryLayoutAsStored) {
 
 // A bitmap of another size than the page: rows past the page come blank, columns past the bitmap
 // are cut, and a bitmap narrower than the page still gets each row's own left part.
-TEST_F(LzwPageLoader, BitmapsOfAnotherSizeGetThePartThatFits) {
+TEST_F(LzwReader, BitmapsOfAnotherSizeGetThePartThatFits) {
     const Rows rows = lzwtest::picture(20, 24);
     struct Case {
         const char* name;
@@ -336,7 +336,7 @@ TEST_F(LzwPageLoader, BitmapsOfAnotherSizeGetThePartThatFits) {
 // Strips and tiles whose data ends before their last row (their codes end early): the rows past
 // that point are those decoded from zeros (white on a CMYK page), converted as any row is, in both
 // layouts, across the bands of a streamed strip, and on a planar page only where every plane ended.
-TEST_F(LzwPageLoader, RowsPastTheEndOfTheDataAreThoseOfZeros) {
+TEST_F(LzwReader, RowsPastTheEndOfTheDataAreThoseOfZeros) {
     struct Case {
         const char* name;
         Geometry geometry;
@@ -466,7 +466,7 @@ CutStrip cutStrip(int32_t rowBytes, uint32_t seed, int32_t cut) {
 // is its last pixel repeated (the one the codes ended in, if they ended inside a pixel), and the
 // rows after it, whose first pixel is zero, are zeros; over a tail longer than the block the zeros
 // are looked for in, and for every kind of predictor undo.
-TEST_F(LzwPageLoader, ARowWhoseCodesEndInsideItRepeatsItsLastPixel) {
+TEST_F(LzwReader, ARowWhoseCodesEndInsideItRepeatsItsLastPixel) {
     struct Case {
         const char* name;
         int32_t bits, pixelBytes;
@@ -498,7 +498,7 @@ TEST_F(LzwPageLoader, ARowWhoseCodesEndInsideItRepeatsItsLastPixel) {
 
 // The same on a planar page, each plane's codes ending at another place of the row: past the last
 // of them every pixel is the one before.
-TEST_F(LzwPageLoader, PlanesWhoseCodesEndInsideARowRepeatTheirLastSamples) {
+TEST_F(LzwReader, PlanesWhoseCodesEndInsideARowRepeatTheirLastSamples) {
     const int32_t width = 5000;
     const int32_t cuts[] = {width + 17, width + 4100, 2 * width + 9};  // bytes each plane keeps
     for (uint32_t predictor : {1u, 2u}) {
@@ -528,7 +528,7 @@ TEST_F(LzwPageLoader, PlanesWhoseCodesEndInsideARowRepeatTheirLastSamples) {
 // The same for rows converted on their way to the host, loaded from a whole file: 16-bit grey
 // (its high bytes, either byte order, with and without the predictor) and CMYK. The converted tail
 // is the converted last pixel repeated, or what zeros convert to.
-TEST_F(LzwPageLoader, AConvertedRowWhoseCodesEndInsideItRepeatsItsLastPixel) {
+TEST_F(LzwReader, AConvertedRowWhoseCodesEndInsideItRepeatsItsLastPixel) {
     struct Case {
         const char* name;
         char byteOrder;
@@ -580,7 +580,7 @@ TEST_F(LzwPageLoader, AConvertedRowWhoseCodesEndInsideItRepeatsItsLastPixel) {
 // A tile table that ends before the page does: every tile past it is a tile of zeros, converted as
 // any (white on a CMYK page), while columns past the page's tiles and rows past the page stay plain
 // zeros, whichever band or column the table ends in.
-TEST_F(LzwPageLoader, TilesPastTheTableEndAreThoseOfZeros) {
+TEST_F(LzwReader, TilesPastTheTableEndAreThoseOfZeros) {
     Geometry cmykTiles{20, 12, 32, 32, 8, 8};  // tiles of 8 x 8, three across and two down
     cmykTiles.photometric = 5;
     const Rows cmyk = lzwtest::picture(12, 20 * 4, 21);
@@ -622,7 +622,7 @@ TEST_F(LzwPageLoader, TilesPastTheTableEndAreThoseOfZeros) {
     }
 }
 
-TEST_F(LzwPageLoader, RefusesWhatItCannotPlace) {
+TEST_F(LzwReader, RefusesWhatItCannotPlace) {
     const Rows rows = lzwtest::picture(16, 16);
     struct Case {
         const char* name;
@@ -650,7 +650,7 @@ TEST_F(LzwPageLoader, RefusesWhatItCannotPlace) {
     }
 }
 
-TEST_F(LzwPageLoader, TheHostCanStopTheLoad) {
+TEST_F(LzwReader, TheHostCanStopTheLoad) {
     const Rows rows = lzwtest::picture(20, 30);
     for (int32_t stopAt : {1, 3}) {
         StoredPage page = lzwtest::storeChunks({30, 20, 8, 30, 6}, lzwtest::stripsOf(rows, 6), "lzw-stop.bin");
@@ -662,7 +662,7 @@ TEST_F(LzwPageLoader, TheHostCanStopTheLoad) {
     }
 }
 
-TEST_F(LzwPageLoader, AShortStreamBufferStillDecodesTheStrip) {
+TEST_F(LzwReader, AShortStreamBufferStillDecodesTheStrip) {
     const Rows rows = lzwtest::picture(200, 400, 2);
     StoredPage page = lzwtest::storeChunks({400, 200, 8, 400, 200}, lzwtest::stripsOf(rows, 0), "lzw-short.bin");
     krnTestReset();
@@ -681,7 +681,7 @@ TEST_F(LzwPageLoader, AShortStreamBufferStillDecodesTheStrip) {
 
 // Every allocation, read and seek of a load fails in turn: the load answers with a result code,
 // releases everything and delivers nothing that was not decoded.
-TEST_F(LzwPageLoader, FaultSweepLeaksNothing) {
+TEST_F(LzwReader, FaultSweepLeaksNothing) {
     std::vector<PageCase> cases = pageCases();
     for (PageCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-#include "lzw/lzw_page_loader.h"
+#include "load/lzw_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,14 +6,13 @@
 #include "kernel_guards.h"
 #include "frame/stream_context.h"
 #include "load/band_handover.h"
-#include "load/cmyk_row.h"
 #include "load/load_limits.h"
 #include "load/page_load.h"
 #include "load/planar_rows.h"
 #include "load/row_form.h"
 #include "load/row_tail.h"
+#include "load/stored_row_conversion.h"
 #include "load/strip_source.h"
-#include "load/twelve_bit_row.h"
 #include "lzw/lzw_decoder.h"
 #include "lzw/predictor_undo.h"
 
@@ -41,6 +40,7 @@ struct StripStream {
 };
 
 struct LzwPage {
+    const PageLoad* record = nullptr;
     int32_t handle = -1;
     const TiffDirectory* directory = nullptr;
     ThreadStreamContext* context = nullptr;
@@ -54,7 +54,6 @@ struct LzwPage {
     int64_t pageTilesAcross = 1;
     bool streamed = false;  // one strip per plane: its rows follow each other across all bands
     bool reduce12 = false;
-    bool cmyk = false;
     uint32_t rowForm = pxtif::rowFormByDepth;
     char byteOrder = 'I';
     Undo undo = Undo::none;
@@ -87,7 +86,6 @@ int32_t planPage(LzwPage* page, const PageLoad& record) {
     page->rowForm = directory.rowForm;
     page->byteOrder = directory.byteOrder;
     page->reduce12 = record.reduce12;
-    page->cmyk = record.cmyk;
     const bool planar = record.planar;
     if (planar) {
         const int32_t planes = directory.samplesPerPixel;
@@ -215,51 +213,6 @@ int32_t undoPredictor(const LzwPage& page, uint8_t* row) {
     return std::max(summed - 1, 0);
 }
 
-// How the page's one conversion takes a pixel: the stored bits it reads and the bytes it gives.
-// Each conversion makes a pixel from that pixel alone. givenBytes 0: no conversion, or several.
-struct PixelConversion {
-    int32_t storedBits = 0;
-    int32_t givenBytes = 0;
-};
-
-PixelConversion pixelConversionOf(const LzwPage& page) {
-    const bool reformed = page.rowForm != pxtif::rowFormByDepth;
-    if (int{page.reduce12} + int{page.cmyk} + int{reformed} != 1) return {};
-    if (page.reduce12) return {16, 1};
-    if (page.cmyk) return {32, 4};
-    switch (page.rowForm) {
-        case pxtif::rowFormHighByte16:
-        case pxtif::rowFormHighByte24:
-        case pxtif::rowFormHighByte32: return {8 * pxtif::highByteSampleBytes(page.rowForm), 1};
-        case pxtif::rowFormPacked12: return {12, 1};
-        case pxtif::rowFormPacked555: return {15, 2};
-        default: return {};
-    }
-}
-
-// Converts the shown pixels of an undone row for the host. The pixels from alikeFrom on are alike
-// (the last one the predictor undo repeated; with -1 the zeros past the row's codes are looked
-// for): only the first of them is converted, and then copied over the rest.
-void convertShown(const LzwPage& page, uint8_t* row, int32_t alikeFrom) {
-    int32_t pixels = page.shownPixels;
-    if (page.reduce12) pixels = pixelsIn(page, 2);
-    if (page.cmyk) pixels = pixelsIn(page, 4);
-    const PixelConversion pixel = pixelConversionOf(page);
-    int32_t converted = pixels;
-    if (pixel.givenBytes > 0) {
-        if (alikeFrom < 0) {
-            const int64_t storedBytes = (int64_t{pixels} * pixel.storedBits + 7) / 8;
-            alikeFrom = static_cast<int32_t>((8 * pxtif::zeroTailStart(row, storedBytes) + pixel.storedBits - 1) /
-                                             pixel.storedBits);
-        }
-        converted = std::min(pixels, alikeFrom + 1);
-    }
-    if (page.reduce12) pxtif::reduce12BitRow(row, converted);
-    if (page.cmyk) pxtif::cmykRowToRgb(row, converted);
-    pxtif::convertRow(page.rowForm, page.byteOrder, row, page.reduce12 || page.cmyk ? page.shownPixels : converted);
-    if (converted < pixels) pxtif::repeatPixel(row, converted, pixels, pixel.givenBytes);
-}
-
 // The next row of every plane's stream, each undone, interleaved into row. As in undoPredictor, a
 // plane's tail past its codes is one value repeated (zeros without the predictor), so the pixels
 // past the last plane's data are interleaved once and copied. The first pixel of the run of alike
@@ -300,7 +253,7 @@ int32_t decodeRow(LzwPage* page, uint8_t* row) {
         const int32_t result = decodePlanes(page, row, &alikeFrom);
         if (result != pxOk) return result;
     }
-    convertShown(*page, row, alikeFrom);
+    convertDecodedRow(*page->record, row, page->shownPixels, alikeFrom);
     return pxOk;
 }
 
@@ -375,13 +328,14 @@ struct LzwRows {
 
 }  // namespace
 
-int32_t lzwLoadPage(const PageLoad& record) {
+int32_t readLzwPage(const PageLoad& record) {
     const TiffDirectory* directory = record.directory;
     HostBitmap* bitmap = record.bitmap;
     const int32_t rowBytes = record.rowBytes;
     if (rowBytes <= 0) return pxUnsupportedDepth;
     if (directory->tileWidth <= 0) return pxBadHeader;
     LzwPage page;
+    page.record = &record;
     page.handle = record.handle;
     page.directory = directory;
     page.rowBytes = rowBytes;
@@ -433,7 +387,7 @@ int32_t lzwLoadPage(const PageLoad& record) {
 
     // Short rows that need no conversion besides the predictor go in blocks; without the block's
     // memory they go one at a time, as the same bytes.
-    const bool plainRows = page.planes == 1 && !page.reduce12 && !page.cmyk && page.rowForm == pxtif::rowFormByDepth;
+    const bool plainRows = page.planes == 1 && !convertsStoredRows(record, false);
     if (plainRows && rowBytes <= rowBlockBytes / 2) {
         page.rowBlock.reset(krnAlloc(rowBlockBytes));
         if (page.rowBlock) page.rowBlockRows = rowBlockBytes / rowBytes;
