@@ -87,21 +87,34 @@ TEST_P(CorpusQueries, AnswerEveryPageAndKind) {
 INSTANTIATE_TEST_SUITE_P(Folders, CorpusQueries, ::testing::Values("real", "malformed"),
                          [](const auto& info) { return std::string(info.param); });
 
-class CorpusLoops : public ::testing::TestWithParam<const char*> {};
+struct LoopCase {
+    const char* file;
+    int32_t pages;  // the directories before the chain comes back to one already reached
+};
 
-// A chain that loops is answered after a handful of reads, whatever page is asked for.
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.file; }
+
+class CorpusLoops : public ::testing::TestWithParam<LoopCase> {};
+
+// A chain that loops ends where it comes back: a page past it is answered with the last page
+// before, after a handful of reads, whatever page is asked for. The walk reads every step from a
+// window it filled before, so reads alone would not show a walk that went round the loop; the
+// page it stopped at does, at once.
 TEST_P(CorpusLoops, AnswerAtOnce) {
     const std::string dir = testsupport::corpusDirectory();
     if (dir.empty()) GTEST_SKIP() << "corpus folder absent: " << PXTIF_CORPUS_DIR;
-    const std::string path = dir + "/malformed/" + GetParam();
+    const std::string path = dir + "/malformed/" + GetParam().file;
     const int32_t handle = krnOpen(path.c_str(), krnOpenForReading, krnModeRead);
     if (handle < 0) GTEST_SKIP() << path << " absent";
-    krnTestReset();
     ImageInfo info;
+    ASSERT_EQ(describe(handle, 1000, &info), 1);
+    ASSERT_EQ(info.describedPage, GetParam().pages);
+    krnTestReset();
     const int32_t result = describe(handle, INT32_MAX, &info);
     EXPECT_LT(krnTestCallCount(KrnCall::read), 100);
     krnClose(handle);
     EXPECT_TRUE(result == 1 || result == 0) << result;
+    EXPECT_EQ(info.describedPage, GetParam().pages);
 
     krnTestReset();
     char text[64];
@@ -111,10 +124,11 @@ TEST_P(CorpusLoops, AnswerAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CorpusLoops,
-                         ::testing::Values("test_ifd_loop_to_self.tif", "test_ifd_loop_to_first.tif",
-                                           "test_ifd_loop_subifd.tif"),
+                         ::testing::Values(LoopCase{"test_ifd_loop_to_self.tif", 1},
+                                           LoopCase{"test_ifd_loop_to_first.tif", 2},
+                                           LoopCase{"test_ifd_loop_subifd.tif", 5}),
                          [](const auto& info) {
-                             std::string name = info.param;
+                             std::string name = info.param.file;
                              return name.substr(0, name.find('.'));
                          });
 

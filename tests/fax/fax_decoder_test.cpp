@@ -109,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"NoEolsAtAll", faxModeGroup3OneD, firstRowOneD + firstRowOneD + firstRowOneD, {pattern, pattern, pattern}},
         CodeCase{"ExtraEolsBeforeTheFirstRow", faxModeGroup3OneD, eol + eol + eol + firstRowOneD + eol + firstRowOneD,
                  {pattern, pattern}},
-        CodeCase{"RtcEndsThePage", faxModeGroup3OneD, eol + firstRowOneD + eol + eol + eol + eol + eol + eol,
+        // Codes after the RTC are not rows of the page.
+        CodeCase{"RtcEndsThePage", faxModeGroup3OneD,
+                 eol + firstRowOneD + eol + eol + eol + eol + eol + eol + firstRowOneD + eol + firstRowOneD,
                  {pattern, white, white}},
         CodeCase{"BadCodeResumesAfterTheNextEol", faxModeGroup3OneD,
                  eol + firstRowOneD + eol + "0111 11 000000001 0101" + eol + firstRowOneD,
@@ -122,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"FirstTwoDimensionalRowWithoutEol", faxModeGroup3TwoD, firstRowOneD + eol + "0 010 1 1",
                  {pattern, "...#########...."}},
         CodeCase{"TwoDimensionalRtc", faxModeGroup3TwoD,
-                 eol + "1 " + firstRowOneD + eol + "1" + eol + "1" + eol + "1" + eol + "1" + eol + "1" + eol + "1",
-                 {pattern, white}}),
+                 eol + "1 " + firstRowOneD + eol + "1" + eol + "1" + eol + "1" + eol + "1" + eol + "1" + eol + "1" +
+                     eol + "1 " + firstRowOneD,
+                 {pattern, white, white}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An EOL after any amount of fill: its 1 lands on every place of the reader's 64-bit window,

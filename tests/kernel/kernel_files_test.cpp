@@ -161,4 +161,27 @@ TEST(KernelLargeFiles, AreRefusedAndNeverEmptied) {
     unlink(path.c_str());
 }
 
+// A write that would end past the last offset a signed 32-bit number names fails whole; one that
+// ends on it is made.
+TEST(KernelLargeFiles, AWriteEndingPastTheLastOffsetFails) {
+    const std::string path = testsupport::tempDirectory() + "/kernel-near-limit.bin";
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const int32_t start = INT32_MAX - 4;
+    const bool sized = ftruncate(fileno(file), off_t{start}) == 0;  // sparse: costs no disk
+    fclose(file);
+    if (!sized) GTEST_SKIP() << "the temporary folder cannot hold a sparse 2 GiB file";
+    const int32_t h = krnOpen(path.c_str(), krnOpenForAppending, krnModeWrite);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(krnSeek(h, start, krnSeekSet), start);
+    EXPECT_EQ(krnWrite(h, "0123456789", 10), -1);
+    EXPECT_EQ(krnSeek(h, 0, krnSeekCurrent), start);
+    EXPECT_EQ(krnWrite(h, "0123", 4), 4);
+    krnClose(h);
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, off_t{INT32_MAX});
+    unlink(path.c_str());
+}
+
 }  // namespace

@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing after the end code is decoded: the rest of the request is zeros.
         CodeCase{"EndCodeEndsTheData", {256, 'a', 257, 'b', 'c'}, "a"},
         CodeCase{"DataEndsWithoutEndCode", {256, 'a', 'b'}, "ab"},
+        // Eight nine-bit codes fill nine bytes exactly: the last code is whole and counts.
+        CodeCase{"LastCodeEndsOnTheStripsLastByte", {256, 'a', 'b', 'c', 'd', 'e', 'f', 'g'}, "abcdefg"},
         CodeCase{"EndCodeOnly", {257}, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 

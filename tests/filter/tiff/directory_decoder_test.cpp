@@ -163,10 +163,6 @@ const DecodeCase decodeCases[] = {
     {"OldJpegFails", [](TiffBuilder& b) { b.shorts(259, {6}); }, headerMode, 0, nullptr},
     {"CompressionSevenIsAccepted", [](TiffBuilder& b) { b.shorts(259, {7}); }, headerMode, 1,
      [](const DecodedPage& p) { EXPECT_EQ(p.directory.compression, 7); }},
-    {"OrientationFourIsBottomUp", [](TiffBuilder& b) { b.shorts(274, {4}); }, headerMode, 1,
-     [](const DecodedPage& p) { EXPECT_EQ(p.directory.viewPerspective, 2u); }},
-    {"OrientationFiveIsTopDown", [](TiffBuilder& b) { b.shorts(274, {5}); }, headerMode, 1,
-     [](const DecodedPage& p) { EXPECT_EQ(p.directory.viewPerspective, 0u); }},
 
     // Resolutions.
     {"CentimetresBecomeInches",
@@ -288,6 +284,23 @@ const DecodeCase decodeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, DecodeDirectory,
                          ::testing::Combine(::testing::ValuesIn(decodeCases), ::testing::Values('I', 'M')),
                          tifftest::caseInByteOrder<DecodeCase>);
+
+// Every Orientation on a page that is not square: the rows are bottom-up (view 2) where the
+// stored first row is the picture's bottom (3, 4) or its right or left side read upwards (7, 8);
+// the page keeps its stored geometry, which the host turns.
+TEST(DirectoryOrientation, GivesTheViewOfEveryValue) {
+    const uint32_t views[] = {0, 0, 2, 2, 0, 0, 2, 2};
+    for (uint32_t orientation = 1; orientation <= 8; ++orientation) {
+        TiffBuilder builder('I');
+        builder.page().shorts(256, {7}).shorts(257, {3}).shorts(274, {orientation});
+        const DecodedPage page = decodeFirst(builder.bytes(), headerMode);
+        ASSERT_EQ(page.result, 1) << orientation;
+        EXPECT_EQ(page.directory.viewPerspective, views[orientation - 1]) << orientation;
+        EXPECT_EQ(page.directory.orientation, orientation);
+        EXPECT_EQ(page.directory.width, 7) << orientation;
+        EXPECT_EQ(page.directory.height, 3) << orientation;
+    }
+}
 
 class DirectoryDecoder : public tifftest::KernelAccounted {};
 
