@@ -77,4 +77,10 @@ std::string failureLine(const std::string& path, const std::string& cause, int32
     return line;
 }
 
+std::string pagesText(int32_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
+std::string noSuchPage(const std::string& path, int32_t page, int32_t pageCount) {
+    return path + ": there is no page " + std::to_string(page) + ": the file has " + pagesText(pageCount);
+}
+
 }  // namespace pxhost

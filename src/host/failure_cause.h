@@ -23,4 +23,8 @@ std::string tiffFailureCause(const std::string& path, int32_t page, int32_t resu
 // given; result 1 stands for "no result code".
 std::string failureLine(const std::string& path, const std::string& cause, int32_t result = 1);
 
+// What a page number beyond the file says: "PATH: there is no page N: the file has C pages".
+std::string noSuchPage(const std::string& path, int32_t page, int32_t pageCount);
+std::string pagesText(int32_t count);
+
 }  // namespace pxhost

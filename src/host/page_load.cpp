@@ -21,17 +21,11 @@ int32_t describePage(const std::string& path, int32_t pageNumber, ImageInfo* inf
     return described;
 }
 
-namespace {
-
-// The depth to ask for: the page's own, a 12-bit page as 8. When the page cannot be described, 8 is
-// asked for and the load itself reports why the page cannot be read.
-int32_t pageDepth(const std::string& path, int32_t pageNumber) {
+int32_t requestedDepth(const std::string& path, int32_t pageNumber) {
     ImageInfo info{};
     if (describePage(path, pageNumber, &info) != 1) return 8;
     return info.bitsPerPixel == 12 ? 8 : info.bitsPerPixel;
 }
-
-}  // namespace
 
 int32_t countPages(const std::string& path) {
     ImageInfo info{};
@@ -49,7 +43,7 @@ int32_t countPages(const std::string& path) {
 }
 
 int32_t loadPage(const std::string& path, int32_t pageNumber, PageBitmap& page) {
-    startPage(page, pageDepth(path, pageNumber));
+    startPage(page, requestedDepth(path, pageNumber));
     LoadBlock request{};
     request.fileName = path.c_str();
     request.bitmap = &page.bitmap;

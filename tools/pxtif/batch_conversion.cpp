@@ -7,13 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "failure_cause.h"
+#include "file_conversion.h"
 #include "file_identity.h"
-#include "format_query.h"
-#include "image_reader.h"
-#include "page_image.h"
-#include "page_load.h"
-#include "result_codes.h"
 #include "spooled_file.h"
 #include "output_names.h"
 #include "progress_meter.h"
@@ -22,12 +17,8 @@
 namespace {
 
 // One input, as the first pass finds it.
-struct InputPlan {
-    bool tiff = false;
-    int32_t firstPage = 1;
-    int32_t lastPage = 0;
-    std::string output;   // folder mode
-    std::string failure;  // set when the input cannot be converted at all
+struct InputPlan : pxhost::ConversionPlan {
+    std::string output;  // folder mode
 };
 
 // Pages of the single output file are written in input order: input i writes once every input
@@ -63,101 +54,24 @@ struct Batch {
 };
 
 void planInput(const BatchSettings& settings, const std::string& input, InputPlan& plan) {
-    int32_t format = 0;
-    if (const std::string unreadable = pxhost::unreadableCause(input); !unreadable.empty()) {
-        plan.failure = pxhost::failureLine(input, unreadable);
-        return;
-    }
-    plan.tiff = pxhost::queryFileFormat(input.c_str(), &format) == 1 && format == tiffFormatCode;
-    if (!plan.tiff) {
-        const std::string kind = pxhost::signatureKind(input);
-        if (kind != "a PNG image" && kind != "a PNM image") {
-            plan.failure = input + ": not a TIFF, PNG or PNM file" + (kind.empty() ? "" : " (it is " + kind + ")");
-            return;
-        }
-    }
-    int32_t count = 1;
-    if (plan.tiff) {
-        count = pxhost::countPages(input);
-        if (count < 1) {
-            plan.failure = pxhost::failureLine(input, pxhost::tiffFailureCause(input, 1, count), count);
-            return;
-        }
-    }
-    plan.firstPage = settings.pages.first;
-    plan.lastPage = settings.pages.last == 0 ? count : settings.pages.last;
-    if (plan.lastPage > count) {
-        plan.failure = noSuchPage(input, plan.lastPage, count);
-        return;
-    }
+    static_cast<pxhost::ConversionPlan&>(plan) = pxhost::planConversion(input, settings.pages.first, settings.pages.last);
+    if (!plan.failure.empty()) return;
     if (!settings.singleFile) {
         plan.output = folderOutputOf(settings.output, input);
         if (pxhost::sameFile(input, plan.output)) plan.failure = input + ": is its own output " + plan.output + "; convert never writes over its input";
     }
 }
 
-// Reads page p of the input as an image: through fltLoad for TIFF, with the image readers otherwise.
-bool readPage(const std::string& input, const InputPlan& plan, int32_t p, pxhost::HostImage& image,
-              std::string* problem) {
-    if (!plan.tiff) {
-        if (pxhost::readImageFile(input, &image, problem) == 1) return true;
-        return false;
-    }
-    pxhost::PageBitmap page;
-    const int32_t result = pxhost::loadPage(input, p, page);
-    if (result != 1) {
-        const std::string where = input + ": page " + std::to_string(p);
-        *problem = page.tooLarge ? where + ": more than the host holds"
-                                 : pxhost::failureLine(where, pxhost::tiffFailureCause(input, p, result), result);
-        return false;
-    }
-    if (pxhost::imageOfPage(page, &image, problem) != 1) {
-        *problem = input + ": page " + std::to_string(p) + ": " + *problem;
-        return false;
-    }
-    return true;
+pxhost::ConversionSettings conversionSettings(const BatchSettings& settings) {
+    return pxhost::ConversionSettings{settings.formatCode, settings.bits};
 }
 
-// The compression and depth of one page: what was asked for, else Group 4 for black and white
-// and LZW for the rest, at the smallest exact depth.
-pxhost::PageSaveSettings pageSettings(const BatchSettings& settings, const pxhost::HostImage& image) {
-    pxhost::PageSaveSettings save;
-    save.bits = settings.bits;
-    save.formatCode = settings.formatCode;
-    if (save.formatCode == 0) {
-        if (save.bits == 0) save.bits = pxhost::exactDepth(image);
-        save.formatCode = save.bits == 1 ? saveFormatGroup4 : saveFormatLzw;
-    }
-    return save;
-}
-
-bool savePage(const pxhost::HostImage& image, const std::string& target, bool append, const BatchSettings& settings,
-              std::string* problem) {
-    pxhost::PageSaveSettings save = pageSettings(settings, image);
-    save.append = append;
-    const int32_t result = pxhost::saveImagePage(image, target, save, problem);
-    if (result == 1) return true;
-    if (result != 0) *problem = "result " + std::to_string(result) + ": " + pxhost::resultMeaning(result);
-    return false;
-}
-
-// Converts one input into its own file. The file is written under a temporary name and renamed
-// when every page is in, so that a failure leaves no part of it behind.
+// Converts one input into its own file.
 void convertToOwnFile(Batch& batch, size_t index) {
-    const std::string& input = batch.settings.inputs[index];
     const InputPlan& plan = batch.plans[index];
-    pxhost::SpooledFile part;
-    std::string problem = part.createBeside(plan.output);
-    for (int32_t p = plan.firstPage; problem.empty() && p <= plan.lastPage; ++p) {
-        pxhost::HostImage image;
-        if (!readPage(input, plan, p, image, &problem)) break;
-        if (!savePage(image, part.path(), p != plan.firstPage, batch.settings, &problem)) {
-            problem = plan.output + ": " + problem;
-            break;
-        }
-        batch.meter->pageDone();
-    }
-    if (problem.empty()) problem = part.moveInto(plan.output);
+    const std::string problem = pxhost::convertInputToFile(batch.settings.inputs[index], plan, plan.output,
+                                                           conversionSettings(batch.settings),
+                                                           [&] { batch.meter->pageDone(); });
     if (!problem.empty()) {
         batch.meter->report("pxtif: " + problem);
         ++batch.failedFiles;
@@ -175,12 +89,13 @@ void convertIntoSingleFile(Batch& batch, size_t index) {
     bool holdsTurn = false;
     for (int32_t p = plan.firstPage; p <= plan.lastPage; ++p) {
         pxhost::HostImage image;
-        if (!readPage(input, plan, p, image, &problem)) break;
+        if (!pxhost::readInputPage(input, plan.tiff, p, image, &problem)) break;
         if (!holdsTurn) {
             batch.turn.waitFor(index);
             holdsTurn = true;
         }
-        if (!savePage(image, batch.singleOutput.path(), batch.turn.anyPageWritten, batch.settings, &problem)) {
+        if (!pxhost::saveConvertedPage(image, batch.singleOutput.path(), batch.turn.anyPageWritten,
+                                       conversionSettings(batch.settings), &problem)) {
             problem = batch.settings.output + ": " + problem;
             break;
         }

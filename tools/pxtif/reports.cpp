@@ -17,9 +17,3 @@ int failure(const std::string& line) {
 int tiffFailure(const std::string& shown, const std::string& path, int32_t page, int32_t result) {
     return failure(pxhost::failureLine(shown, pxhost::tiffFailureCause(path, page, result), result));
 }
-
-std::string pagesText(int32_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
-
-std::string noSuchPage(const std::string& path, int32_t page, int32_t pageCount) {
-    return path + ": there is no page " + std::to_string(page) + ": the file has " + pagesText(pageCount);
-}

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "failure_cause.h"
+
 // "pxtif: COMMAND: PROBLEM (see pxtif COMMAND --help)"; returns 2.
 int usageError(const std::string& command, const std::string& problem);
 // "pxtif: LINE"; returns 2.
@@ -11,6 +13,5 @@ int failure(const std::string& line);
 // The filter refused page `page` of the file at `path`, shown as `shown`: its cause as the host sees
 // it, then the filter's result code and meaning. Returns 2.
 int tiffFailure(const std::string& shown, const std::string& path, int32_t page, int32_t result);
-// What a page number beyond the file says: "PATH: there is no page N: the file has C pages".
-std::string noSuchPage(const std::string& path, int32_t page, int32_t pageCount);
-std::string pagesText(int32_t count);
+using pxhost::noSuchPage;
+using pxhost::pagesText;

@@ -1,0 +1,104 @@
+#include "file_conversion.h"
+
+#include "failure_cause.h"
+#include "format_query.h"
+#include "image_reader.h"
+#include "page_image.h"
+#include "page_load.h"
+#include "page_save.h"
+#include "result_codes.h"
+#include "spooled_file.h"
+
+namespace pxhost {
+
+ConversionPlan planConversion(const std::string& input, int32_t firstPage, int32_t lastPage) {
+    ConversionPlan plan;
+    int32_t format = 0;
+    if (const std::string unreadable = unreadableCause(input); !unreadable.empty()) {
+        plan.failure = failureLine(input, unreadable);
+        return plan;
+    }
+    plan.tiff = queryFileFormat(input.c_str(), &format) == 1 && format == tiffFormatCode;
+    if (!plan.tiff) {
+        const std::string kind = signatureKind(input);
+        if (kind != "a PNG image" && kind != "a PNM image") {
+            plan.failure = input + ": not a TIFF, PNG or PNM file" + (kind.empty() ? "" : " (it is " + kind + ")");
+            return plan;
+        }
+    }
+    int32_t count = 1;
+    if (plan.tiff) {
+        count = countPages(input);
+        if (count < 1) {
+            plan.failure = failureLine(input, tiffFailureCause(input, 1, count), count);
+            return plan;
+        }
+    }
+    plan.firstPage = firstPage;
+    plan.lastPage = lastPage == 0 ? count : lastPage;
+    if (plan.lastPage > count) plan.failure = noSuchPage(input, plan.lastPage, count);
+    return plan;
+}
+
+bool readInputPage(const std::string& input, bool tiff, int32_t p, HostImage& image, std::string* problem) {
+    if (!tiff) return readImageFile(input, &image, problem) == 1;
+    PageBitmap page;
+    const int32_t result = loadPage(input, p, page);
+    const std::string where = input + ": page " + std::to_string(p);
+    if (result != 1) {
+        *problem = page.tooLarge ? where + ": more than the host holds"
+                                 : failureLine(where, tiffFailureCause(input, p, result), result);
+        return false;
+    }
+    if (imageOfPage(page, &image, problem) != 1) {
+        *problem = where + ": " + *problem;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// What was asked for, else Group 4 for black and white and LZW for the rest, at the smallest
+// exact depth.
+PageSaveSettings pageSettings(const ConversionSettings& settings, const HostImage& image) {
+    PageSaveSettings save;
+    save.bits = settings.bits;
+    save.formatCode = settings.formatCode;
+    if (save.formatCode == 0) {
+        if (save.bits == 0) save.bits = exactDepth(image);
+        save.formatCode = save.bits == 1 ? saveFormatGroup4 : saveFormatLzw;
+    }
+    return save;
+}
+
+}  // namespace
+
+bool saveConvertedPage(const HostImage& image, const std::string& target, bool append,
+                       const ConversionSettings& settings, std::string* problem) {
+    PageSaveSettings save = pageSettings(settings, image);
+    save.append = append;
+    const int32_t result = saveImagePage(image, target, save, problem);
+    if (result == 1) return true;
+    if (result != 0) *problem = "result " + std::to_string(result) + ": " + resultMeaning(result);
+    return false;
+}
+
+std::string convertInputToFile(const std::string& input, const ConversionPlan& plan, const std::string& output,
+                               const ConversionSettings& settings, const std::function<void()>& pageDone) {
+    SpooledFile part;
+    std::string problem = part.createBeside(output);
+    for (int32_t p = plan.firstPage; problem.empty() && p <= plan.lastPage; ++p) {
+        HostImage image;
+        if (!readInputPage(input, plan.tiff, p, image, &problem)) break;
+        if (!saveConvertedPage(image, part.path(), p != plan.firstPage, settings, &problem)) {
+            problem = output + ": " + problem;
+            break;
+        }
+        if (pageDone) pageDone();
+    }
+    if (problem.empty()) problem = part.moveInto(output);
+    return problem;
+}
+
+}  // namespace pxhost
