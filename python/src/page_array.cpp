@@ -7,16 +7,21 @@
 
 #include "page_load.h"
 #include "page_orientation.h"
+#include "tiff_probe.h"
 #include "pxtif/filter.h"
 
 namespace pxpython {
 
 namespace {
 
+constexpr uint32_t photometricSeparated = 5;
+
 uint8_t widen5(uint32_t value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
 
 // The state of one load, handed to the row callback as its userData.
 struct Receiver {
+    const std::string* path = nullptr;
+    int32_t pageNumber = 1;
     const LoadRequest* request = nullptr;
     uint32_t orientation = 1;
     PageArray* array = nullptr;
@@ -28,6 +33,7 @@ struct Receiver {
     int32_t received = 0;
     uint8_t colour[256][3] = {};   // what each palette index shows as, in the array's channels
     bool identity = false;         // 8-bit indices that are their own grey level
+    bool fourthByteDropped = false;  // 32-bit pixels shown as RGB
     uint64_t eightPixels[256] = {};  // a 1-bit grey byte as eight grey bytes
     std::vector<uint8_t> shownRow;  // one converted row, when it cannot go straight into place
     std::vector<uint8_t> storedRow; // one stored row, when the filter hands over less than a row
@@ -94,8 +100,10 @@ int32_t prepare(Receiver& in, const HostBitmap& bitmap) {
             break;
         case 32:
             if (in.request->indices) return pageWithoutPalette;
-            array.form = PixelForm::rgba;
-            array.channels = 4;
+            // CMYK pages come as RGB with a fourth byte that is no alpha.
+            in.fourthByteDropped = pxhost::probeTiff(*in.path, in.pageNumber).photometric == photometricSeparated;
+            array.form = in.fourthByteDropped ? PixelForm::rgb : PixelForm::rgba;
+            array.channels = in.fourthByteDropped ? 3 : 4;
             break;
         default:
             return pxUnsupportedDepth;
@@ -150,7 +158,11 @@ void convertRow(const Receiver& in, const uint8_t* stored, uint8_t* out) {
             }
             break;
         default:
-            std::memcpy(out, stored, width * channels);
+            if (in.fourthByteDropped) {
+                for (size_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, stored + 4 * x, 3);
+            } else {
+                std::memcpy(out, stored, width * channels);
+            }
             break;
     }
 }
@@ -218,6 +230,8 @@ int32_t PXTIF_CALL receiveRows(HostBitmap* bitmap, uint8_t* rows, int32_t rowCou
 int32_t loadPageArray(const std::string& path, int32_t pageNumber, const LoadRequest& request, PageArray* array) {
     *array = PageArray{};
     Receiver in;
+    in.path = &path;
+    in.pageNumber = pageNumber;
     in.request = &request;
     in.array = array;
     if (request.oriented) {

@@ -8,6 +8,7 @@ namespace pxhost {
 namespace {
 
 constexpr uint16_t compressionTag = 259;
+constexpr uint16_t photometricTag = 262;
 // A chain longer than this is not walked further; the filter's own walk decides such files.
 constexpr int32_t longestWalk = 100000;
 
@@ -67,6 +68,7 @@ TiffProbe probeTiff(const std::string& path, int32_t page) {
             break;
         }
         const uint32_t entries = number(in, countBytes, 2);
+        probe.photometric = 0;
         if (offset + 2 + uint64_t{12} * entries + 4 > probe.fileSize) {
             probe.directoryPastEnd = offset;
             break;
@@ -74,9 +76,11 @@ TiffProbe probeTiff(const std::string& path, int32_t page) {
         for (uint32_t i = 0; i < entries; ++i) {
             uint8_t entry[12];
             if (!readAt(in, offset + 2 + uint64_t{12} * i, entry, sizeof entry)) break;
-            if (number(in, entry, 2) != compressionTag) continue;
+            const uint32_t tag = number(in, entry, 2);
+            if (tag != compressionTag && tag != photometricTag) continue;
             // SHORT values sit in the first two bytes of the value field, LONG values fill it.
-            probe.compression = number(in, entry + 2, 2) == 3 ? number(in, entry + 8, 2) : number(in, entry + 8, 4);
+            const uint32_t value = number(in, entry + 2, 2) == 3 ? number(in, entry + 8, 2) : number(in, entry + 8, 4);
+            (tag == compressionTag ? probe.compression : probe.photometric) = value;
         }
         ++probe.pagesWalked;
         uint8_t link[4];

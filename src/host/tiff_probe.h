@@ -18,6 +18,7 @@ struct TiffProbe {
     uint64_t directoryPastEnd = 0;
     int32_t pagesWalked = 0;   // directories read whole, up to the page asked for
     uint32_t compression = 0;  // of the page asked for (or the last one read), 0 when unknown
+    uint32_t photometric = 0;  // its PhotometricInterpretation, likewise; 0 also when absent
 };
 
 TiffProbe probeTiff(const std::string& path, int32_t page);
