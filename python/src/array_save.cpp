@@ -78,12 +78,14 @@ bool saveArrayPage(const std::string& path, const pxhost::HostImage& image, cons
     std::error_code error;
     // A link is followed: its target is the file written.
     std::string target = path;
-    if (fs::is_symlink(path, error)) target = fs::weakly_canonical(path, error).string();
-    if (error) {
-        failure->message = path + ": " + error.message();
-        return false;
-    }
     struct stat status {};
+    if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        target = fs::weakly_canonical(path, error).string();
+        if (error) {
+            failure->message = path + ": " + error.message();
+            return false;
+        }
+    }
     const bool exists = stat(target.c_str(), &status) == 0;
     const bool append = request.append && exists;
     if (append && !checkAppendTarget(target, failure)) return false;
