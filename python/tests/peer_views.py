@@ -10,7 +10,7 @@ import tifffile
 
 def oriented(array: np.ndarray, orientation: int) -> np.ndarray:
     """The stored array as Orientation `orientation` shows it (rows and columns are the first two axes)."""
-    flips = {1: (), 2: (1,), 3: (0, 1), 4: (0,), 5: (), 6: (0,), 7: (0, 1), 8: (1,)}[orientation]
+    flips = {1: (), 2: (1,), 3: (0, 1), 4: (0,), 5: (), 6: (1,), 7: (0, 1), 8: (0,)}[orientation]
     if orientation >= 5:
         array = np.swapaxes(array, 0, 1)
     return np.flip(array, flips) if flips else array
