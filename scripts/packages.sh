@@ -41,6 +41,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev)
 # for the short fuzz runs.
 TEST_PACKAGES=(googletest libgtest-dev libtiff-dev libtiff-tools python3 python3-pil g++-multilib clang
                libclang-rt-14-dev)
+# What the Python package needs to build and to run its tests (Debian's own interpreter): pybind11,
+# numpy, Dask with its distributed scheduler, pytest, and tifffile to compare with.
+PYTHON_PACKAGES=(python3-dev python3-venv python3-pip python3-setuptools python3-build pybind11-dev python3-pybind11
+                 python3-numpy python3-dask python3-distributed python3-pytest python3-tifffile python3-pil)
 # What the 32-bit Windows build and its tests under wine need.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix wine wine32:i386)
 # What the benchmark programs need besides libtiff: Google Benchmark for the LZW decoder benchmark.

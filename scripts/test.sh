@@ -2,16 +2,19 @@
 # The whole test suite: release build, the ASan + UBSan build, the TSan build, the 32-bit x86
 # build of the libraries with their unit tests, the 32-bit Windows DLLs with their tests under wine
 # (after release, whose results they are compared with), the build of the benchmark programs
-# (bench: built so that they keep compiling, never run here), and a short run of every fuzz target.
-# Pass preset names to run only those (release asan tsan x86 win32 bench fuzz debug).
+# (bench: built so that they keep compiling, never run here), a short run of every fuzz target, and
+# the Python package installed as the README says, with its tests (python). The release, ASan and
+# debug builds also build the Python package and run its tests among theirs.
+# Pass preset names to run only those (release asan tsan x86 win32 bench fuzz python debug).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(release asan tsan x86 win32 bench fuzz)
+[ ${#presets[@]} -gt 0 ] || presets=(release asan tsan x86 win32 bench fuzz python)
 packages=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 [[ " ${presets[*]} " != *" win32 "* ]] || packages+=("${WINDOWS_PACKAGES[@]}")
 [[ " ${presets[*]} " != *" bench "* ]] || packages+=("${BENCH_PACKAGES[@]}")
+[[ ! " ${presets[*]} " =~ " "(release|asan|debug|python)" " ]] || packages+=("${PYTHON_PACKAGES[@]}")
 ensure_packages "${packages[@]}"
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
@@ -34,7 +37,13 @@ for preset in "${presets[@]}"; do
         scripts/fuzz_smoke.sh
         continue
     fi
-    cmake --preset "$preset" -DPXTIF_WITH_TESTS=ON >/dev/null
+    if [ "$preset" = python ]; then
+        scripts/python_test.sh
+        continue
+    fi
+    python=()
+    case "$preset" in release|asan|debug) python=(-DPXTIF_WITH_PYTHON=ON) ;; esac
+    cmake --preset "$preset" -DPXTIF_WITH_TESTS=ON "${python[@]}" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     retry=()
     # Under a loaded machine wine's server now and then drops a client ("wine client error:

@@ -121,6 +121,7 @@ def test_failed_files_are_reported_and_the_others_written(client, inputs, tmp_pa
     assert sorted(os.listdir(tmp_path / "out")) == ["in000.tif", "in001.tif"]
 
 
+@pytest.mark.filterwarnings("ignore:Running on a single-machine scheduler")
 def test_lazy_stack_and_bag(inputs):
     rgb = inputs[0:40:4]
     stack = pxtif.dask.imread(rgb)
