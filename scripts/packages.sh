@@ -49,3 +49,11 @@ PYTHON_PACKAGES=(python3-dev python3-venv python3-pip python3-setuptools python3
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix wine wine32:i386)
 # What the benchmark programs need besides libtiff: Google Benchmark for the LZW decoder benchmark.
 BENCH_PACKAGES=(libbenchmark-dev)
+
+# Run rather than sourced, `scripts/packages.sh python` installs what the Python package needs.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    case "${1:-}" in
+        python) ensure_packages "${BUILD_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}" ;;
+        *) echo "usage: scripts/packages.sh python" >&2; exit 2 ;;
+    esac
+fi

@@ -97,7 +97,9 @@ void addLoads(CaseList& list, Picture& picture, const std::vector<Storage>& stor
     for (const Storage& storage : storages) {
         const std::string name = std::string("load ") + picture.name + " " + storage.name;
         if (!wanted(name, only)) continue;
-        const std::string path = folder + "/" + picture.name + "-" + std::to_string(list.cases.size()) + ".tif";
+        std::string fileName = name;
+        for (char& c : fileName) c = c == ' ' ? '-' : c;
+        const std::string path = folder + "/" + fileName + ".tif";
         const Image& image = picture.image();
         if (!writeStored(path, image, storage.layout)) {
             list.skipped.push_back(name + ": libtiff could not write the input");
