@@ -20,6 +20,7 @@
 #include "format_query.h"
 #include "output_names.h"
 #include "page_array.h"
+#include "page_comment.h"
 #include "page_load.h"
 #include "page_save.h"
 #include "pxtif/filter.h"
@@ -157,21 +158,10 @@ py::object comment(const std::string& path, int32_t kind, int32_t page) {
         int32_t format = 0;
         if (pxhost::queryFileFormat(path.c_str(), &format) != 1 || format != tiffFormatCode) failReading(path, page, 1, path);
         checkPage(path, page, checkedPageCount(path));
-        CommentBlock request{};
-        request.fileName = path.c_str();
-        request.kind = kind;
-        request.pageNumber = page;
-        request.formatQuery = pxhost::queryFileFormat;
-        const int32_t length = fltComment(&request);
+        std::string found;
+        const int32_t length = pxhost::readPageComment(path, kind, page, &found);
         if (length < 0) failReading(path, page, length, path);
-        if (length > 0) {
-            std::vector<char> buffer(static_cast<size_t>(length));
-            request.textBuffer = buffer.data();
-            request.textBufferSize = static_cast<uint32_t>(length);
-            const int32_t again = fltComment(&request);
-            if (again < 0) failReading(path, page, again, path);
-            text.emplace(buffer.data(), strnlen(buffer.data(), buffer.size()));
-        }
+        if (length > 0) text = std::move(found);
     }
     if (!text) return py::none();
     return py::bytes(*text);

@@ -1,12 +1,11 @@
 // info, pages and comment: the queries that describe a file without loading it.
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include "comment_kinds.h"
 #include "commands.h"
 #include "format_query.h"
+#include "page_comment.h"
 #include "page_load.h"
 #include "info_output.h"
 #include "input_file.h"
@@ -106,26 +105,15 @@ int runComment(const Arguments& arguments) {
     int32_t count = 0;
     if (checkPage(input, page, &count) != 0) return 2;
 
-    CommentBlock request{};
-    request.fileName = path.c_str();
-    request.kind = kind;
-    request.pageNumber = page;
-    request.formatQuery = pxhost::queryFileFormat;
-    const int32_t length = fltComment(&request);
+    std::string text;
+    const int32_t length = pxhost::readPageComment(path, kind, page, &text);
     if (length < 0) return tiffFailure(input.shown, path, page, length);
     if (length == 0) {
         std::fprintf(stderr, "pxtif: %s: page %" PRId32 " has no %s text\n", input.shown.c_str(), page,
                      commentKindName(kind));
         return 1;
     }
-    std::vector<char> text(static_cast<size_t>(length));
-    request.textBuffer = text.data();
-    request.textBufferSize = static_cast<uint32_t>(length);
-    const int32_t again = fltComment(&request);
-    if (again < 0) return tiffFailure(input.shown, path, page, again);
-    // The stored text counts its terminating zero; print up to it.
-    const size_t shown = strnlen(text.data(), text.size());
-    std::fwrite(text.data(), 1, shown, stdout);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     return 0;
 }
