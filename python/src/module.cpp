@@ -71,6 +71,13 @@ void checkPage(const std::string& path, int32_t page, int32_t count) {
     }
 }
 
+// Walks the chain only up to the page: the whole file is counted only to say that it has fewer.
+void checkPageReached(const std::string& path, int32_t page) {
+    ImageInfo info{};
+    if (page >= 1 && pxhost::describePage(path, page, &info) == 1 && info.describedPage == page) return;
+    checkPage(path, page, checkedPageCount(path));
+}
+
 int32_t pageCount(const std::string& path) {
     py::gil_scoped_release unlocked;
     return checkedPageCount(path);
@@ -80,7 +87,7 @@ py::object load(const std::string& path, int32_t page, bool oriented, bool indic
     pxpython::PageArray array;
     {
         py::gil_scoped_release unlocked;
-        checkPage(path, page, checkedPageCount(path));
+        checkPageReached(path, page);
         pxpython::LoadRequest request;
         request.oriented = oriented;
         request.indices = indices;
@@ -157,7 +164,7 @@ py::object comment(const std::string& path, int32_t kind, int32_t page) {
         // fltComment answers 1 for a file that is not TIFF, which could also be a text's length: ask first.
         int32_t format = 0;
         if (pxhost::queryFileFormat(path.c_str(), &format) != 1 || format != tiffFormatCode) failReading(path, page, 1, path);
-        checkPage(path, page, checkedPageCount(path));
+        checkPageReached(path, page);
         std::string found;
         const int32_t length = pxhost::readPageComment(path, kind, page, &found);
         if (length < 0) failReading(path, page, length, path);
