@@ -34,19 +34,23 @@ ensure_packages() {
     fi
 }
 
+# The codec libraries the filter links (cmake/codec_libraries.cmake), as Debian's -dev packages.
+CODEC_PACKAGES=(zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libzstd-dev liblzma-dev libwebp-dev)
 # What building the libraries and the pxtif program needs.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev "${CODEC_PACKAGES[@]}")
 # What the whole test suite needs besides: GoogleTest, the libtiff peer and its tools, Pillow for
-# writing test inputs, the 32-bit toolchain for the x86 build, and clang with libFuzzer's runtime
-# for the short fuzz runs.
+# writing test inputs, the 32-bit toolchain and the codec libraries' i386 forms for the x86 build,
+# and clang with libFuzzer's runtime for the short fuzz runs.
 TEST_PACKAGES=(googletest libgtest-dev libtiff-dev libtiff-tools python3 python3-pil g++-multilib clang
-               libclang-rt-14-dev)
+               libclang-rt-14-dev "${CODEC_PACKAGES[@]/%/:i386}")
 # What the Python package needs to build and to run its tests (Debian's own interpreter): pybind11,
 # numpy, Dask with its distributed scheduler, pytest, and tifffile to compare with.
 PYTHON_PACKAGES=(python3-dev python3-venv python3-pip python3-setuptools python3-build pybind11-dev python3-pybind11
                  python3-numpy python3-dask python3-distributed python3-pytest python3-tifffile python3-pil)
-# What the 32-bit Windows build and its tests under wine need.
-WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix wine wine32:i386)
+# What the 32-bit Windows build and its tests under wine need: zlib comes built for mingw-w64; the
+# other codec libraries are built from Debian's source packages (scripts/windows_codec_libs.sh,
+# with dpkg-dev to unpack them, make for libdeflate's build and nasm for libjpeg-turbo's SIMD code).
+WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix wine wine32:i386 libz-mingw-w64-dev dpkg-dev make nasm)
 # What the benchmark programs need besides libtiff: Google Benchmark for the LZW decoder benchmark.
 BENCH_PACKAGES=(libbenchmark-dev)
 

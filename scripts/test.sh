@@ -41,9 +41,11 @@ for preset in "${presets[@]}"; do
         scripts/python_test.sh
         continue
     fi
-    python=()
-    case "$preset" in release|asan|debug) python=(-DPXTIF_WITH_PYTHON=ON) ;; esac
-    cmake --preset "$preset" -DPXTIF_WITH_TESTS=ON "${python[@]}" >/dev/null
+    configure=()
+    case "$preset" in release|asan|debug) configure=(-DPXTIF_WITH_PYTHON=ON) ;; esac
+    # The DLL links codec libraries built from Debian's sources, cached outside the clone.
+    [ "$preset" != win32 ] || configure=(-DPXTIF_CODEC_PREFIX_PATH="$(scripts/windows_codec_libs.sh -j 6)")
+    cmake --preset "$preset" -DPXTIF_WITH_TESTS=ON "${configure[@]}" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     retry=()
     # Under a loaded machine wine's server now and then drops a client ("wine client error:
