@@ -169,7 +169,8 @@ fetch_source() {
     # Versions newer than the last apt-get update are not known yet.
     apt-get update >&2 || fail "apt-get update failed"
     (cd "$into" && apt-get source -q "$package=$version" >"$into/fetch.log" 2>&1) ||
-        { cat "$into/fetch.log" >&2; fail "apt-get source $package=$version failed"; }
+        { cat "$into/fetch.log" >&2
+          fail "apt-get source $package=$version failed; if the archive has moved on, upgrade the Linux package first"; }
 }
 
 prefixes=()
@@ -199,6 +200,7 @@ if [ ${#missing[@]} -gt 0 ]; then
         # apt fetches as its own user where that user may write.
         chown _apt "$work" 2>/dev/null || true
         fetch_source "$package" "$version" "$work"
+        fetched=$SECONDS
         src=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
         mkdir -p "$work/build" "$work/prefix"
         # Not in a condition, so that any failing step ends the script.
@@ -206,7 +208,7 @@ if [ ${#missing[@]} -gt 0 ]; then
         # Into place whole, so that a folder that exists is a finished build.
         mv "$work/prefix" "$folder"
         rm -rf "$work"
-        say "$package $version built in $((SECONDS - started)) s: $folder"
+        say "$package $version fetched in $((fetched - started)) s, built in $((SECONDS - fetched)) s: $folder"
     done
 fi
 
