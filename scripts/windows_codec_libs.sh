@@ -54,44 +54,55 @@ libraries=(
     "libdeflate libdeflate-dev 1"
 )
 
-cmake_library() {
-    local src=$1 build=$2 prefix=$3
-    shift 3
-    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-          -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib "$@" >"$build.log" 2>&1 ||
-        { cat "$build.log" >&2; return 1; }
+# Runs one step of a build: its output goes to the build's log, shown only when the step fails.
+step() {
+    local log=$1
+    shift
+    "$@" >>"$log" 2>&1 || { cat "$log" >&2; return 1; }
+}
+
+# Copies files into a folder of the prefix.
+install_into() {
+    local folder=$1
+    shift
+    mkdir -p "$folder"
+    cp "$@" "$folder/"
+}
+
+# Configures a CMake project with the project's own toolchain and builds one target of it.
+cmake_target() {
+    local src=$1 build=$2 prefix=$3 target=$4
+    shift 4
+    step "$build.log" cmake -S "$src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib "$@"
+    step "$build.log" cmake --build "$build" -j "$jobs" --target "$target"
 }
 
 # SIMD through nasm, as Debian builds it for x86: without it decoding runs at half the speed.
 # REQUIRE_SIMD makes a missing nasm fail the build instead of a slow library. Only the libjpeg API.
 build_libjpeg_turbo() {
     local src=$1 build=$2 prefix=$3
-    cmake_library "$src" "$build" "$prefix" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
-                  -DWITH_JAVA=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
-    cmake --build "$build" -j "$jobs" --target jpeg-static >>"$build.log" 2>&1 || { cat "$build.log" >&2; return 1; }
-    mkdir -p "$prefix/include" "$prefix/lib"
-    cp "$build/libjpeg.a" "$prefix/lib/"
-    cp "$build/jconfig.h" "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$prefix/include/"
+    cmake_target "$src" "$build" "$prefix" jpeg-static -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+                 -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+    install_into "$prefix/lib" "$build/libjpeg.a"
+    install_into "$prefix/include" "$build/jconfig.h" "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h"
 }
 
 # Legacy frames as Debian's; the library only decodes here, so without its compression threads.
 build_libzstd() {
     local src=$1 build=$2 prefix=$3
-    cmake_library "$src/build/cmake" "$build" "$prefix" -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON \
-                  -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF -DZSTD_LEGACY_SUPPORT=ON \
-                  -DZSTD_MULTITHREAD_SUPPORT=OFF
-    cmake --build "$build" -j "$jobs" --target libzstd_static >>"$build.log" 2>&1 || { cat "$build.log" >&2; return 1; }
-    mkdir -p "$prefix/include" "$prefix/lib"
-    cp "$build/lib/libzstd.a" "$prefix/lib/"
-    cp "$src/lib/zstd.h" "$src/lib/zstd_errors.h" "$src/lib/zdict.h" "$prefix/include/"
+    cmake_target "$src/build/cmake" "$build" "$prefix" libzstd_static -DZSTD_BUILD_SHARED=OFF \
+                 -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
+                 -DZSTD_LEGACY_SUPPORT=ON -DZSTD_MULTITHREAD_SUPPORT=OFF
+    install_into "$prefix/lib" "$build/lib/libzstd.a"
+    install_into "$prefix/include" "$src/lib/zstd.h" "$src/lib/zstd_errors.h" "$src/lib/zdict.h"
 }
 
 # Only liblzma: the xz programs are left unbuilt.
 build_xz_utils() {
     local src=$1 build=$2 prefix=$3
-    cmake_library "$src" "$build" "$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF
-    cmake --build "$build" -j "$jobs" --target liblzma >>"$build.log" 2>&1 || { cat "$build.log" >&2; return 1; }
-    cmake --install "$build" --component liblzma_Development >>"$build.log" 2>&1 || { cat "$build.log" >&2; return 1; }
+    cmake_target "$src" "$build" "$prefix" liblzma -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF
+    step "$build.log" cmake --install "$build" --component liblzma_Development
 }
 
 # The libraries without the programs and extras; SIMD through intrinsics, as on Linux.
@@ -102,21 +113,18 @@ build_libwebp() {
     for tool in ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS LIBWEBPMUX; do
         off+=("-DWEBP_BUILD_$tool=OFF")
     done
-    cmake_library "$src" "$build" "$prefix" -DBUILD_SHARED_LIBS=OFF "${off[@]}"
-    cmake --build "$build" -j "$jobs" --target webp >>"$build.log" 2>&1 || { cat "$build.log" >&2; return 1; }
-    mkdir -p "$prefix/include/webp" "$prefix/lib"
-    cp "$build/libwebp.a" "$prefix/lib/"
-    cp "$src/src/webp/decode.h" "$src/src/webp/encode.h" "$src/src/webp/types.h" "$prefix/include/webp/"
+    cmake_target "$src" "$build" "$prefix" webp -DBUILD_SHARED_LIBS=OFF "${off[@]}"
+    install_into "$prefix/lib" "$build/libwebp.a"
+    install_into "$prefix/include/webp" "$src/src/webp/decode.h" "$src/src/webp/encode.h" "$src/src/webp/types.h"
 }
 
 # Its own Makefile, which names the mingw archive libdeflatestatic.lib; installed as libdeflate.a.
 build_libdeflate() {
     local src=$1 build=$2 prefix=$3
-    make -C "$src" -j "$jobs" CC="$host-gcc-posix" AR="$host-ar" libdeflatestatic.lib >"$build.log" 2>&1 ||
-        { cat "$build.log" >&2; return 1; }
-    mkdir -p "$prefix/include" "$prefix/lib"
+    step "$build.log" make -C "$src" -j "$jobs" CC="$host-gcc-posix" AR="$host-ar" libdeflatestatic.lib
+    install_into "$prefix/include" "$src/libdeflate.h"
+    mkdir -p "$prefix/lib"
     cp "$src/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
-    cp "$src/libdeflate.h" "$prefix/include/"
 }
 
 # deb-src twins of the deb entries for Debian's archive, unless some deb-src entry exists already.
