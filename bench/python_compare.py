@@ -72,7 +72,9 @@ def time_readers(path, rounds):
         try:
             with warnings.catch_warnings():
                 warnings.simplefilter("ignore")
-                same = np.array_equal(shown(read(path)), reference)
+                result = shown(read(path))
+            # tifffile gives the stored bits of a page whose zero is white.
+            same = np.array_equal(result, reference) or (name == "tifffile" and np.array_equal(255 - result, reference))
         except Exception:
             continue
         if not same:
