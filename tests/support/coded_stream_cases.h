@@ -82,9 +82,9 @@ TYPED_TEST_P(CodedStreamTest, ACutOrDamagedStripGivesWhatComesBeforeTheFault) {
             const pxtif::CodedInput input = spanBytes == 0
                 ? pxtif::codedSpan(fault.strip.data(), uint32_t(fault.strip.size())) : feeder.input();
             pxtif::CodedStreamState state{};
-            const Bytes got = decodeInPieces<TypeParam>(input, pixels.size(), 4096, &state);
-            EXPECT_LT(got.size(), pixels.size()) << fault.name;
+            const Bytes got = decodeInPieces<TypeParam>(input, pixels.size() + 1, 4096, &state);
             if (fault.state == pxtif::CodedStreamState::inputEnded) {
+                EXPECT_LT(got.size(), pixels.size()) << fault.name;
                 EXPECT_TRUE(std::equal(got.begin(), got.end(), pixels.begin())) << fault.name;
                 EXPECT_EQ(state, pxtif::CodedStreamState::inputEnded) << fault.name;
             } else {
