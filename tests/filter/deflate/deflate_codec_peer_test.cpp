@@ -15,7 +15,8 @@ namespace {
 TEST(DeflatePeer, LibtiffsStripsDecodeToLibtiffsBytes) {
     for (const uint16_t compression : {uint16_t(COMPRESSION_ADOBE_DEFLATE), uint16_t(COMPRESSION_DEFLATE)}) {
         for (const int level : {1, 6, 9}) {
-            testsupport::LibtiffPage page{300, 200, 3, PHOTOMETRIC_RGB, compression, {{TIFFTAG_ZIPQUALITY, level}}};
+            testsupport::LibtiffPage page{.width = 300, .height = 200, .samples = 3, .photometric = PHOTOMETRIC_RGB,
+                                          .compression = compression, .codecFields = {{TIFFTAG_ZIPQUALITY, level}}};
             const Bytes pixels = codedtest::samplePixels(300 * 200 * 3);
             const testsupport::LibtiffCodedStrip strip = testsupport::libtiffCodesStrip(page, pixels, "deflate-peer.tif");
             ASSERT_EQ(strip.decoded, pixels);

@@ -13,7 +13,8 @@ namespace {
 
 TEST(LzmaPeer, LibtiffsStripsDecodeToLibtiffsBytes) {
     for (const int level : {0, 6}) {
-        testsupport::LibtiffPage page{300, 200, 3, PHOTOMETRIC_RGB, COMPRESSION_LZMA, {{TIFFTAG_LZMAPRESET, level}}};
+        testsupport::LibtiffPage page{.width = 300, .height = 200, .samples = 3, .photometric = PHOTOMETRIC_RGB,
+                                      .compression = COMPRESSION_LZMA, .codecFields = {{TIFFTAG_LZMAPRESET, level}}};
         const Bytes pixels = codedtest::samplePixels(300 * 200 * 3);
         const testsupport::LibtiffCodedStrip strip = testsupport::libtiffCodesStrip(page, pixels, "lzma-peer.tif");
         ASSERT_EQ(strip.decoded, pixels);

@@ -13,7 +13,8 @@ namespace {
 
 TEST(ZstdPeer, LibtiffsStripsDecodeToLibtiffsBytes) {
     for (const int level : {1, 9, 16}) {
-        testsupport::LibtiffPage page{300, 200, 3, PHOTOMETRIC_RGB, COMPRESSION_ZSTD, {{TIFFTAG_ZSTD_LEVEL, level}}};
+        testsupport::LibtiffPage page{.width = 300, .height = 200, .samples = 3, .photometric = PHOTOMETRIC_RGB,
+                                      .compression = COMPRESSION_ZSTD, .codecFields = {{TIFFTAG_ZSTD_LEVEL, level}}};
         const Bytes pixels = codedtest::samplePixels(300 * 200 * 3);
         const testsupport::LibtiffCodedStrip strip = testsupport::libtiffCodesStrip(page, pixels, "zstd-peer.tif");
         ASSERT_EQ(strip.decoded, pixels);
