@@ -26,6 +26,7 @@ struct LibtiffPage {
     uint16_t compression = COMPRESSION_NONE;
     std::vector<std::pair<uint32_t, int>> codecFields = {};  // (tag, value) set after the compression
     std::vector<std::pair<uint32_t, int>> readFields = {};  // (tag, value) set before libtiff decodes
+    bool alpha = false;  // the last sample is unassociated alpha
     uint16_t subsamplingX = 0;  // YCbCrSubsampling, where not 0
     uint16_t subsamplingY = 0;
 };
@@ -45,6 +46,10 @@ inline LibtiffCodedStrip libtiffCodesStrip(const LibtiffPage& page, const std::v
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page.height);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, page.compression);
     for (const auto& [tag, value] : page.codecFields) TIFFSetField(tif, tag, value);
+    if (page.alpha) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
     if (page.subsamplingX != 0) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, page.subsamplingX, page.subsamplingY);
     TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t*>(pixels.data()), tmsize_t(pixels.size()));
     TIFFClose(tif);
