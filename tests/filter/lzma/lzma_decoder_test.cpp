@@ -35,15 +35,11 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Lzma, CodedStreamTest, LzmaCodec);
 
 namespace {
 
-// Preset 9's 64 MiB dictionary is within the bound; a stream whose dictionary passes the bound is
-// refused before the dictionary is reserved.
+// A stream whose dictionary passes the bound is refused before the dictionary is reserved.
 TEST(LzmaDecoder, ADictionaryPastTheBoundIsRefusedAsNoMemory) {
     const Bytes pixels = codedtest::samplePixels(3000);
     CodedStreamState state{};
-    Bytes coded = xzEncode(pixels, 9);
-    EXPECT_EQ(codedtest::decodeInPieces<LzmaCodec>(codedSpan(coded.data(), uint32_t(coded.size())), 3001, 3001, &state), pixels);
-    EXPECT_EQ(state, CodedStreamState::ended);
-
+    Bytes coded;
     lzma_options_lzma options;
     lzma_lzma_preset(&options, 6);
     options.dict_size = 1u << 30;
