@@ -420,6 +420,7 @@ int32_t readCodedStripPage(const PageLoad& record, const StreamCodec& codec) {
         if (result != pxOk) return result;
         // The decoder's record is obtained before any row goes to the host.
         result = stream.decoder.obtain(codec);
+        if (result == pxOk) result = codec.begin(stream.decoder.get(), record, page.planeRowBytes);
         if (result != pxOk) return result;
         if (page.streamed) {
             result = openStrip(page, &stream, k, 0);

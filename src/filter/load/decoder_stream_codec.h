@@ -23,6 +23,7 @@ struct DecoderStreamCodec {
         close(state);
         of(state)->~Decoder();
     }
+    static int32_t begin(void*, const PageLoad&, int32_t) { return pxOk; }
     static int32_t open(void* state, const CodedInput& input, int64_t) { return init(of(state), input); }
     static int32_t decode(void* state, uint8_t* output, int32_t count) {
         if (count <= 0) return pxOk;
@@ -31,7 +32,7 @@ struct DecoderStreamCodec {
     }
     static bool ended(const void* state) { return dataEnded(static_cast<const Decoder*>(state)->state); }
 
-    static constexpr StreamCodec codec{static_cast<int32_t>(sizeof(Decoder)), construct, open, decode, ended, close, destroy};
+    static constexpr StreamCodec codec{static_cast<int32_t>(sizeof(Decoder)), construct, begin, open, decode, ended, close, destroy};
 };
 
 }  // namespace pxtif

@@ -27,6 +27,8 @@ DeflateStream* streamOf(void* state) { return static_cast<DeflateStream*>(state)
 
 void construct(void* state) { new (state) DeflateStream; }
 
+int32_t begin(void*, const PageLoad&, int32_t) { return pxOk; }
+
 void close(void* state) {
     DeflateStream* stream = streamOf(state);
     deflateDecodeEnd(&stream->decoder);
@@ -87,7 +89,7 @@ bool ended(const void* state) {
 
 }  // namespace
 
-const StreamCodec deflateStreamCodec{static_cast<int32_t>(sizeof(DeflateStream)), construct, open, decode, ended, close,
+const StreamCodec deflateStreamCodec{static_cast<int32_t>(sizeof(DeflateStream)), construct, begin, open, decode, ended, close,
                                        destroy};
 
 }  // namespace pxtif

@@ -8,6 +8,7 @@
 
 #include "kernel_guards.h"
 #include "load/coded_input.h"
+#include "load/page_load.h"
 #include "load/strip_source.h"
 #include "pxtif/filter.h"
 
@@ -17,6 +18,9 @@ struct StreamCodec {
     int32_t stateBytes;  // the decoder record, obtained once per stream from the kernel
     // Builds the record in its block (nothing held yet).
     void (*construct)(void* state);
+    // Once per load, before any strip: what the decoder takes from the page (its tables, its
+    // colours), read from the file where the directory names it. pxOk, or the load's failure.
+    int32_t (*begin)(void* state, const PageLoad& page, int32_t planeRowBytes);
     // Sets the decoder up on a strip: its first bytes (head) and the feed for the rest;
     // decodedBytes: the stored bytes the strip holds as the page's geometry gives them. pxOk or
     // pxNoMemory.

@@ -87,6 +87,10 @@ void startValues(TiffDirectory* d) {
     d->sampleBits = 1;
     d->summedBits = 1;
     d->rowForm = 0;
+    d->jpegTablesOffset = 0;
+    d->jpegTablesBytes = 0;
+    d->jpegStreamOffset = 0;
+    d->jpegStreamBytes = 0;
 }
 
 uint32_t sampleDepth(uint32_t bits) { return bits == 0 ? 8 : bits; }
@@ -241,6 +245,13 @@ bool applyPixelTag(Decoding* work, const Entry& entry) {
         case tag::colorMap: applyColorMap(d, entry); return true;
         case tag::tileWidth: d->tileWidth = static_cast<int32_t>(v); return true;
         case tag::sampleFormat: return applySampleFormat(work, entry);
+        // Tables of four bytes or fewer would lie in the entry itself; no JPEG tables are that short.
+        case tag::jpegTables:
+            d->jpegTablesBytes = entry.count > 4 ? entry.count : 0;
+            d->jpegTablesOffset = entry.value;
+            return true;
+        case tag::jpegInterchangeFormat: d->jpegStreamOffset = v; return true;
+        case tag::jpegInterchangeFormatLength: d->jpegStreamBytes = v; return true;
         default: return true;
     }
 }

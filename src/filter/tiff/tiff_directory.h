@@ -37,6 +37,12 @@ struct TiffDirectory {
     uint32_t sampleBits;    // BitsPerSample of the first sample (0 counted as 8 in a list)
     uint32_t summedBits;    // BitsPerSample summed over the samples, before 15 is stored as 16
     uint32_t rowForm;       // how the load turns stored rows into delivered rows (see row_form.h)
+    // The JPEG tables every strip's stream of a JPEG page may leave out (JPEGTables), and the whole
+    // stream of an old-style JPEG page (JPEGInterchangeFormat and its length); 0 bytes: none.
+    uint32_t jpegTablesOffset;
+    uint32_t jpegTablesBytes;
+    uint32_t jpegStreamOffset;
+    uint32_t jpegStreamBytes;
 };
 
 // A page without a PhotometricInterpretation entry is taken as "black is zero".

@@ -51,6 +51,9 @@ enum : uint16_t {
     tileOffsets = 324,
     tileByteCounts = 325,
     sampleFormat = 339,
+    jpegTables = 347,
+    jpegInterchangeFormat = 513,
+    jpegInterchangeFormatLength = 514,
 };
 
 }  // namespace tag
@@ -73,6 +76,7 @@ enum : uint32_t {
     rgb = 2,
     palette = 3,
     separated = 5,  // CMYK inks
+    yCbCr = 6,
 };
 }  // namespace photometric
 
