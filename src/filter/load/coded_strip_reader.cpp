@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "kernel_guards.h"
+#include "frame/stream_context.h"
 #include "load/band_handover.h"
-#include "load/cmyk_row.h"
 #include "load/load_limits.h"
 #include "load/page_load.h"
 #include "load/planar_rows.h"
 #include "load/row_form.h"
 #include "load/row_tail.h"
+#include "load/stored_row_conversion.h"
 #include "load/stream_codec.h"
 #include "load/strip_source.h"
-#include "load/twelve_bit_row.h"
 #include "lzw/predictor_undo.h"
 
 namespace pxtif {
@@ -39,9 +39,12 @@ struct StripStream {
 };
 
 struct CodedPage {
+    const PageLoad* record = nullptr;
     const StreamCodec* codec = nullptr;
-    const TiffDirectory* directory = nullptr;
     int64_t chunkBytes = 0;  // stored bytes of one plane's full strip or tile
+    int32_t handle = -1;
+    const TiffDirectory* directory = nullptr;
+    ThreadStreamContext* context = nullptr;
     int32_t rowBytes = 0;
     int32_t planes = 1;          // planar pages: one stream per sample
     int32_t planeRowBytes = 0;   // bytes decoded from each stream per row
@@ -52,7 +55,6 @@ struct CodedPage {
     int64_t pageTilesAcross = 1;
     bool streamed = false;  // one strip per plane: its rows follow each other across all bands
     bool reduce12 = false;
-    bool cmyk = false;
     uint32_t rowForm = pxtif::rowFormByDepth;
     char byteOrder = 'I';
     Undo undo = Undo::none;
@@ -91,7 +93,6 @@ int32_t planPage(CodedPage* page, const PageLoad& record) {
     page->rowForm = directory.rowForm;
     page->byteOrder = directory.byteOrder;
     page->reduce12 = record.reduce12;
-    page->cmyk = record.cmyk;
     const bool planar = record.planar;
     if (planar) {
         const int32_t planes = directory.samplesPerPixel;
@@ -148,6 +149,11 @@ int32_t decodeFrom(const CodedPage& page, StripStream* stream, uint8_t* out, int
         std::memset(out, 0, static_cast<size_t>(shownBytesOf(page, count)));
         return pxOk;
     }
+    // The context names the stream being read, as it did when refills read through it; the
+    // decoder itself takes its spans from the strip source.
+    page.context->fileHandle = page.handle;
+    page.context->buffer = stream->input.block.get();
+    page.context->bufferSize = stream->input.blockSize;
     void* decoder = stream->decoder.get();
     if (page.codec->ended(decoder)) {
         std::memset(out, 0, static_cast<size_t>(shownBytesOf(page, count)));
@@ -211,51 +217,6 @@ int32_t undoPredictor(const CodedPage& page, uint8_t* row) {
     return std::max(summed - 1, 0);
 }
 
-// How the page's one conversion takes a pixel: the stored bits it reads and the bytes it gives.
-// Each conversion makes a pixel from that pixel alone. givenBytes 0: no conversion, or several.
-struct PixelConversion {
-    int32_t storedBits = 0;
-    int32_t givenBytes = 0;
-};
-
-PixelConversion pixelConversionOf(const CodedPage& page) {
-    const bool reformed = page.rowForm != pxtif::rowFormByDepth;
-    if (int{page.reduce12} + int{page.cmyk} + int{reformed} != 1) return {};
-    if (page.reduce12) return {16, 1};
-    if (page.cmyk) return {32, 4};
-    switch (page.rowForm) {
-        case pxtif::rowFormHighByte16:
-        case pxtif::rowFormHighByte24:
-        case pxtif::rowFormHighByte32: return {8 * pxtif::highByteSampleBytes(page.rowForm), 1};
-        case pxtif::rowFormPacked12: return {12, 1};
-        case pxtif::rowFormPacked555: return {15, 2};
-        default: return {};
-    }
-}
-
-// Converts the shown pixels of an undone row for the host. The pixels from alikeFrom on are alike
-// (the last one the predictor undo repeated; with -1 the zeros past the row's codes are looked
-// for): only the first of them is converted, and then copied over the rest.
-void convertShown(const CodedPage& page, uint8_t* row, int32_t alikeFrom) {
-    int32_t pixels = page.shownPixels;
-    if (page.reduce12) pixels = pixelsIn(page, 2);
-    if (page.cmyk) pixels = pixelsIn(page, 4);
-    const PixelConversion pixel = pixelConversionOf(page);
-    int32_t converted = pixels;
-    if (pixel.givenBytes > 0) {
-        if (alikeFrom < 0) {
-            const int64_t storedBytes = (int64_t{pixels} * pixel.storedBits + 7) / 8;
-            alikeFrom = static_cast<int32_t>((8 * pxtif::zeroTailStart(row, storedBytes) + pixel.storedBits - 1) /
-                                             pixel.storedBits);
-        }
-        converted = std::min(pixels, alikeFrom + 1);
-    }
-    if (page.reduce12) pxtif::reduce12BitRow(row, converted);
-    if (page.cmyk) pxtif::cmykRowToRgb(row, converted);
-    pxtif::convertRow(page.rowForm, page.byteOrder, row, page.reduce12 || page.cmyk ? page.shownPixels : converted);
-    if (converted < pixels) pxtif::repeatPixel(row, converted, pixels, pixel.givenBytes);
-}
-
 // The next row of every plane's stream, each undone, interleaved into row. As in undoPredictor, a
 // plane's tail past its codes is one value repeated (zeros without the predictor), so the pixels
 // past the last plane's data are interleaved once and copied. The first pixel of the run of alike
@@ -296,7 +257,7 @@ int32_t decodeRow(CodedPage* page, uint8_t* row) {
         const int32_t result = decodePlanes(page, row, &alikeFrom);
         if (result != pxOk) return result;
     }
-    convertShown(*page, row, alikeFrom);
+    convertDecodedRow(*page->record, row, page->shownPixels, alikeFrom);
     return pxOk;
 }
 
@@ -378,7 +339,9 @@ int32_t readCodedStripPage(const PageLoad& record, const StreamCodec& codec) {
     if (rowBytes <= 0) return pxUnsupportedDepth;
     if (directory->tileWidth <= 0) return pxBadHeader;
     CodedPage page;
+    page.record = &record;
     page.codec = &codec;
+    page.handle = record.handle;
     page.directory = directory;
     page.rowBytes = rowBytes;
     int32_t result = planPage(&page, record);
@@ -398,6 +361,8 @@ int32_t readCodedStripPage(const PageLoad& record, const StreamCodec& codec) {
     result = pxtif::beginBandHandover(&handover, bitmap, record.rowCallback, record.userData, layout, tileRowBytes);
     if (result != pxOk) return result;
 
+    page.context = currentStreamContext();
+    if (page.context == nullptr) return pxNoMemory;
     // What the decoder of a full strip or tile of a plane may give: libdeflate's whole-strip decoding
     // sizes its buffer by it.
     const int64_t chunkRows = stripPage ? layoutRowsOf(*directory, pageHeight) : std::max(directory->rowsPerStrip, 0);
@@ -416,7 +381,7 @@ int32_t readCodedStripPage(const PageLoad& record, const StreamCodec& codec) {
     }
     for (int32_t k = 0; k < page.planes; ++k) {
         StripStream& stream = page.streams[k];
-        result = beginStripSource(&stream.input, record, codedStrips, page.chunksPerPlane <= 1);
+        result = beginStripSource(&stream.input, record, *codec.strips, page.chunksPerPlane <= 1);
         if (result != pxOk) return result;
         // The decoder's record is obtained before any row goes to the host.
         result = stream.decoder.obtain(codec);
@@ -430,7 +395,7 @@ int32_t readCodedStripPage(const PageLoad& record, const StreamCodec& codec) {
 
     // Short rows that need no conversion besides the predictor go in blocks; without the block's
     // memory they go one at a time, as the same bytes.
-    const bool plainRows = page.planes == 1 && !page.reduce12 && !page.cmyk && page.rowForm == pxtif::rowFormByDepth;
+    const bool plainRows = page.planes == 1 && !convertsStoredRows(record, false);
     if (plainRows && rowBytes <= rowBlockBytes / 2) {
         page.rowBlock.reset(krnAlloc(rowBlockBytes));
         if (page.rowBlock) page.rowBlockRows = rowBlockBytes / rowBytes;

@@ -1,4 +1,4 @@
-// The reader of pages whose strips are byte streams of a codec (Deflate, Zstandard, LZMA): decodes
+// The reader of pages whose strips are streams of a codec (LZW, Deflate, Zstandard, LZMA, JPEG, WebP): decodes
 // the page strip by strip (or tile by tile, plane by plane) through the codec, undoes the horizontal
 // predictor, and hands the rows over as the band layout asks.
 #pragma once
@@ -10,10 +10,6 @@
 #include "load/strip_source.h"
 
 namespace pxtif {
-
-// A one-strip plane streams through 60 KiB (down to 960 bytes); strips up to 1 MiB are read whole,
-// longer ones read on by the decoder through the same buffer.
-constexpr StripBufferPolicy codedStrips{61440, 960, false, 0, 16, 1 << 20};
 
 // With the geometry of the page record (a 12-bit page has two bytes per pixel in page.rowBytes and
 // page.reduce12 set; planar and CMYK pages are told by the record too). Rows that no strip or tile

@@ -32,7 +32,7 @@ struct DecoderStreamCodec {
     }
     static bool ended(const void* state) { return dataEnded(static_cast<const Decoder*>(state)->state); }
 
-    static constexpr StreamCodec codec{static_cast<int32_t>(sizeof(Decoder)), construct, begin, open, decode, ended, close, destroy};
+    static constexpr StreamCodec codec{&codedStrips, static_cast<int32_t>(sizeof(Decoder)), construct, begin, open, decode, ended, close, destroy};
 };
 
 }  // namespace pxtif

@@ -89,7 +89,7 @@ bool ended(const void* state) {
 
 }  // namespace
 
-const StreamCodec deflateStreamCodec{static_cast<int32_t>(sizeof(DeflateStream)), construct, begin, open, decode, ended, close,
+const StreamCodec deflateStreamCodec{&codedStrips, static_cast<int32_t>(sizeof(DeflateStream)), construct, begin, open, decode, ended, close,
                                        destroy};
 
 }  // namespace pxtif

@@ -115,7 +115,7 @@ bool ended(const void* state) {
 
 }  // namespace
 
-const StreamCodec jpegStreamCodec{static_cast<int32_t>(sizeof(JpegStream)), construct, begin, open, decode, ended, close,
+const StreamCodec jpegStreamCodec{&codedStrips, static_cast<int32_t>(sizeof(JpegStream)), construct, begin, open, decode, ended, close,
                                   destroy};
 
 }  // namespace pxtif

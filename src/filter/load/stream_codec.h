@@ -14,7 +14,12 @@
 
 namespace pxtif {
 
+// A one-strip plane streams through 60 KiB (down to 960 bytes); strips up to 1 MiB are read whole,
+// longer ones read on by the decoder through the same buffer.
+constexpr StripBufferPolicy codedStrips{61440, 960, false, 0, 16, 1 << 20};
+
 struct StreamCodec {
+    const StripBufferPolicy* strips;  // how the strip source reads the codec's strips
     int32_t stateBytes;  // the decoder record, obtained once per stream from the kernel
     // Builds the record in its block (nothing held yet).
     void (*construct)(void* state);

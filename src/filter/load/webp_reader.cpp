@@ -95,7 +95,7 @@ bool ended(const void* state) {
 
 }  // namespace
 
-const StreamCodec webpStreamCodec{static_cast<int32_t>(sizeof(WebpStream)), construct, begin, open, decode, ended, close,
+const StreamCodec webpStreamCodec{&codedStrips, static_cast<int32_t>(sizeof(WebpStream)), construct, begin, open, decode, ended, close,
                                   destroy};
 
 }  // namespace pxtif

@@ -322,6 +322,10 @@ void decodeCodes(LzwCodeBuffer* lzwBytes, LzwDecoder* decoder, uint8_t* out, uin
 
 }  // namespace
 
+void lzwDecoderPrepare(LzwDecoder* decoder) {
+    for (uint32_t i = 0; i < 256; ++i) decoder->entries[i] = Entry{headWith(0, 0, i), i, 1};
+}
+
 int32_t lzwDecodeInit(LzwCodeBuffer* lzwBytes, LzwDecoder** decoder, uint32_t stripBytesLeft,
                       int32_t resumeOffset, SpanFeed feed) {
     LzwDecoder* d = *decoder;
@@ -329,7 +333,7 @@ int32_t lzwDecodeInit(LzwCodeBuffer* lzwBytes, LzwDecoder** decoder, uint32_t st
         d = static_cast<LzwDecoder*>(krnAlloc(static_cast<int32_t>(sizeof(LzwDecoder))));
         if (d == nullptr) return pxNoMemory;
         *decoder = d;
-        for (uint32_t i = 0; i < 256; ++i) d->entries[i] = Entry{headWith(0, 0, i), i, 1};
+        lzwDecoderPrepare(d);
     }
     const uint32_t bytes = loadedBytes(lzwBytes);
     const uint8_t* first = lzwBytes->codeBuffer;

@@ -59,6 +59,10 @@ struct LzwDecoder {
     uint8_t stack[lzwLongestString];  // a string that does not fit the request, its first byte on top
 };
 
+// A record that lzwDecodeInit did not obtain itself gets its table's one-byte entries here, once,
+// before its first lzwDecodeInit; every later strip keeps them.
+void lzwDecoderPrepare(LzwDecoder* decoder);
+
 // Sets the decoder up for the strip whose first lzwBytes->codeBytes bytes are in codeBuffer. A null
 // *decoder gets a new record from krnAlloc. stripBytesLeft: bytes of the strip still in the file
 // behind the loaded ones; resumeOffset: where they begin, so that refills seek there first (several
