@@ -56,26 +56,9 @@ inline std::vector<Codec> codecs() {
             {"LZMA", 34925, &pxtif::lzmaStreamCodec, xzCoded}};
 }
 
-// Writes each chunk, coded by the codec, behind a few bytes of something else.
 inline lzwtest::StoredPage storeChunks(const Codec& codec, const lzwtest::Geometry& g, const std::vector<Bytes>& chunks,
                                        const std::string& name) {
-    lzwtest::StoredPage page = lzwtest::storeChunks(g, {}, name);
-    Bytes file(16, 0xEE);
-    page.offsets.clear();
-    page.counts.clear();
-    for (const Bytes& chunk : chunks) {
-        const Bytes coded = codec.encode(chunk);
-        page.offsets.push_back(uint32_t(file.size()));
-        page.counts.push_back(uint32_t(coded.size()));
-        page.maxStripBytes = std::max(page.maxStripBytes, int32_t(coded.size()));
-        file.insert(file.end(), coded.begin(), coded.end());
-    }
-    page.offsets.push_back(0);
-    page.counts.push_back(0);
-    page.path = testsupport::writeTempFile(name, file);
-    page.directory.compression = codec.compression;
-    page.directory.stripCount = int32_t(chunks.size());
-    return page;
+    return lzwtest::storeChunks(g, chunks, name, codec.encode, codec.compression);
 }
 
 // Loads the stored page through the codec's reader into a bitmap of the page's geometry.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,13 @@ struct Geometry {
     bool reduce12 = false;     // a 12-bit page: rowBytes has two bytes a pixel
 };
 
-// Writes each chunk, coded by our encoder, behind a few bytes of something else.
-inline StoredPage storeChunks(const Geometry& g, const std::vector<Bytes>& chunks, const std::string& name) {
+// Writes each chunk, coded by our encoder (or another codec's), behind a few bytes of something else.
+inline StoredPage storeChunks(const Geometry& g, const std::vector<Bytes>& chunks, const std::string& name,
+                              const std::function<Bytes(const Bytes&)>& encode = {}, int32_t compression = 5) {
     StoredPage page;
     Bytes file(16, 0xEE);
     for (const Bytes& chunk : chunks) {
-        const Bytes coded = encodeWithOurs(chunk);
+        const Bytes coded = encode ? encode(chunk) : encodeWithOurs(chunk);
         page.offsets.push_back(uint32_t(file.size()));
         page.counts.push_back(uint32_t(coded.size()));
         page.maxStripBytes = std::max(page.maxStripBytes, int32_t(coded.size()));
@@ -67,7 +69,7 @@ inline StoredPage storeChunks(const Geometry& g, const std::vector<Bytes>& chunk
     d.width = g.width;
     d.height = g.height;
     d.bitsPerPixel = g.bitsPerPixel;
-    d.compression = 5;
+    d.compression = compression;
     d.stripCount = int32_t(chunks.size());
     d.samplesPerPixel = g.samplesPerPixel;
     d.rowsPerStrip = g.rowsPerStrip;
