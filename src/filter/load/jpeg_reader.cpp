@@ -52,8 +52,14 @@ int32_t begin(void* state, const PageLoad& page, int32_t planeRowBytes) {
     if (!stream->tables) return pxNoMemory;
     const auto offset = static_cast<int32_t>(directory.jpegTablesOffset);
     if (krnSeek(page.handle, offset, krnSeekSet) != offset) return pxOk;
-    const int32_t got = krnRead(page.handle, stream->tables.get(), static_cast<int32_t>(bytes));
-    stream->tablesBytes = got > 0 ? static_cast<uint32_t>(got) : 0;
+    // A read may come short: the tables are read on until they are whole or the file ends.
+    uint32_t got = 0;
+    while (got < bytes) {
+        const int32_t part = krnRead(page.handle, stream->tables.get() + got, static_cast<int32_t>(bytes - got));
+        if (part <= 0) break;
+        got += static_cast<uint32_t>(part);
+    }
+    stream->tablesBytes = got;
     return pxOk;
 }
 

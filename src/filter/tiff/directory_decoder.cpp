@@ -56,6 +56,11 @@ bool takeEntry(const uint8_t* bytes, char byteOrder, Entry* entry) {
         entry->value = pxcommon::readU32(bytes + 8, byteOrder);
         return true;
     }
+    // JPEGTables is the one UNDEFINED entry read: the offset of its bytes (no tables fit in four).
+    if (entry->type == typeUndefined && entry->tag == tag::jpegTables) {
+        entry->value = pxcommon::readU32(bytes + 8, byteOrder);
+        return true;
+    }
     return false;  // BYTE, ASCII and every other type carry nothing this filter reads
 }
 

@@ -18,6 +18,7 @@ constexpr uint16_t typeAscii = 2;
 constexpr uint16_t typeShort = 3;
 constexpr uint16_t typeLong = 4;
 constexpr uint16_t typeRational = 5;
+constexpr uint16_t typeUndefined = 7;
 
 constexpr int32_t entryBytes = 12;  // tag, type, count, value field
 
@@ -65,7 +66,13 @@ enum : int32_t {
     group3 = 3,           // T.4, with T4Options
     group4 = 4,           // T.6
     lzw = 5,
+    jpeg = 7,
+    deflate = 8,
     packBits = 32773,
+    adobeDeflate = 32946,
+    lzma = 34925,
+    zstd = 50000,
+    webp = 50001,
 };
 }  // namespace compression
 
