@@ -93,7 +93,7 @@ bool saveArrayPage(const std::string& path, const pxhost::HostImage& image, cons
         return writePage(image, target, request, append, path, failure);
     }
     pxhost::SpooledFile part;
-    if (const std::string problem = part.createBeside(target); !problem.empty()) {
+    if (const std::string problem = part.createFor(target); !problem.empty()) {
         failure->message = problem;
         return false;
     }
@@ -106,7 +106,7 @@ bool saveArrayPage(const std::string& path, const pxhost::HostImage& image, cons
         }
     }
     if (!writePage(image, part.path(), request, append, path, failure)) return false;
-    if (const std::string problem = part.moveInto(target); !problem.empty()) {
+    if (const std::string problem = part.finishInto(target); !problem.empty()) {
         failure->message = path + ": " + problem;
         return false;
     }

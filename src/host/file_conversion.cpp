@@ -87,7 +87,7 @@ bool saveConvertedPage(const HostImage& image, const std::string& target, bool a
 std::string convertInputToFile(const std::string& input, const ConversionPlan& plan, const std::string& output,
                                const ConversionSettings& settings, const std::function<void()>& pageDone) {
     SpooledFile part;
-    std::string problem = part.createBeside(output);
+    std::string problem = part.createFor(output);
     for (int32_t p = plan.firstPage; problem.empty() && p <= plan.lastPage; ++p) {
         HostImage image;
         if (!readInputPage(input, plan.tiff, p, image, &problem)) break;
@@ -97,7 +97,7 @@ std::string convertInputToFile(const std::string& input, const ConversionPlan& p
         }
         if (pageDone) pageDone();
     }
-    if (problem.empty()) problem = part.moveInto(output);
+    if (problem.empty()) problem = part.finishInto(output);
     return problem;
 }
 

@@ -1,9 +1,13 @@
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -11,6 +15,7 @@
 
 #include "file_identity.h"
 #include "host_platform.h"
+#include "temporary_files.h"
 
 namespace pxhost {
 
@@ -28,6 +33,34 @@ std::string createUniqueFile(const std::string& folder, const std::string& suffi
 std::string replaceFile(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) return std::strerror(errno);
     return "";
+}
+
+std::string resolveOutput(const std::string& destination, std::string* target, bool* special) {
+    // As the kernel counts them: more links than this in a row are a loop.
+    constexpr int mostLinks = 40;
+    std::string path = destination;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0) {
+            if (errno != ENOENT) return std::strerror(errno);
+            *target = path;
+            *special = false;
+            return "";
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            *target = path;
+            *special = !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+            return "";
+        }
+        if (links == mostLinks) return std::strerror(ELOOP);
+        std::vector<char> link(static_cast<size_t>(status.st_size > 0 ? status.st_size : PATH_MAX) + 1);
+        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+        if (length < 0) return std::strerror(errno);
+        const std::string next(link.data(), static_cast<size_t>(length));
+        // A relative link is read from the folder that holds it.
+        const size_t slash = path.find_last_of('/');
+        path = next.front() == '/' || slash == std::string::npos ? next : path.substr(0, slash + 1) + next;
+    }
 }
 
 std::string giveNewFileMode(const std::string& path) {
@@ -56,6 +89,27 @@ std::string makeFolder(const std::string& path) {
 }
 
 void useBinaryStandardStreams() {}
+
+void removeTemporariesOnSignals() {
+    // The signals are blocked in this thread and so in every thread it starts; one thread of
+    // their own takes them, where removing files and taking a lock are safe.
+    static sigset_t endings;
+    sigemptyset(&endings);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&endings, signal);
+    if (pthread_sigmask(SIG_BLOCK, &endings, nullptr) != 0) return;
+    std::thread([] {
+        int received = 0;
+        if (sigwait(&endings, &received) != 0) return;
+        removeAllTemporariesForExit();
+        // Ends the program with the signal's status, as if it had never been caught.
+        std::signal(received, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, received);
+        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        raise(received);
+    }).detach();
+}
 
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat first {};

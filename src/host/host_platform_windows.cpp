@@ -13,6 +13,7 @@
 
 #include "file_identity.h"
 #include "host_platform.h"
+#include "temporary_files.h"
 
 namespace pxhost {
 
@@ -41,6 +42,13 @@ std::string replaceFile(const std::string& from, const std::string& to) {
     return "";
 }
 
+// Output names are taken as they are here: devices such as NUL are not told apart yet.
+std::string resolveOutput(const std::string& destination, std::string* target, bool* special) {
+    *target = destination;
+    *special = false;
+    return "";
+}
+
 std::string giveNewFileMode(const std::string&) { return ""; }
 
 int availableCores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
@@ -51,6 +59,18 @@ std::string makeFolder(const std::string& path) {
     if (_mkdir(path.c_str()) != 0) return std::strerror(errno);
     return "";
 }
+
+namespace {
+
+// Runs on a thread of the system's own; the program ends when it returns FALSE for the last time.
+BOOL WINAPI endOnConsoleSignal(DWORD) {
+    removeAllTemporariesForExit();
+    return FALSE;
+}
+
+}  // namespace
+
+void removeTemporariesOnSignals() { SetConsoleCtrlHandler(endOnConsoleSignal, TRUE); }
 
 void useBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);

@@ -177,7 +177,7 @@ BatchOutcome runBatch(const BatchSettings& settings) {
     BatchOutcome outcome;
     if (settings.singleFile) {
         const std::string problem = settings.toStandardOutput ? batch.singleOutput.create(".tif")
-                                                              : batch.singleOutput.createBeside(settings.output);
+                                                              : batch.singleOutput.createFor(settings.output);
         if (!problem.empty()) {
             failure(problem);
             outcome.failedFiles = static_cast<int64_t>(settings.inputs.size());
@@ -194,10 +194,11 @@ BatchOutcome runBatch(const BatchSettings& settings) {
     outcome.seconds = batch.meter->secondsSoFar();
     if (settings.singleFile && batch.turn.anyPageWritten) {
         const std::string problem = settings.toStandardOutput ? batch.singleOutput.copyToStandardOutput()
-                                                              : batch.singleOutput.moveInto(settings.output);
+                                                              : batch.singleOutput.finishInto(settings.output);
         if (!problem.empty()) {
             failure(settings.output + ": " + problem);
             outcome.failedFiles = outcome.files;
+            outcome.pages = 0;
         }
     }
     return outcome;

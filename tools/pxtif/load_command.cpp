@@ -49,14 +49,14 @@ int runLoad(const Arguments& arguments) {
                        " bits is more than the host holds (" + std::to_string(pxhost::maxPageBytes) + " bytes)");
     }
     if (result != 1) return tiffFailure(input.shown, input.path, pageNumber, result);
+    // The image appears under its name only when complete.
     pxhost::SpooledFile spool;
-    if (toStandardOutput) {
-        if (const std::string spoolProblem = spool.create(".png"); !spoolProblem.empty()) return failure(spoolProblem);
+    if (const std::string spoolProblem = toStandardOutput ? spool.create(".png") : spool.createFor(output);
+        !spoolProblem.empty()) {
+        return failure(spoolProblem);
     }
-    const std::string target = toStandardOutput ? spool.path() : output;
-    if (pxhost::writePageFile(page, target, kind, &problem) != 1) return failure(output + ": " + problem);
-    if (toStandardOutput) {
-        if (const std::string copyProblem = spool.copyToStandardOutput(); !copyProblem.empty()) return failure(copyProblem);
-    }
+    if (pxhost::writePageFile(page, spool.path(), kind, &problem) != 1) return failure(output + ": " + problem);
+    const std::string finished = toStandardOutput ? spool.copyToStandardOutput() : spool.finishInto(output);
+    if (!finished.empty()) return failure(output + ": " + finished);
     return 0;
 }

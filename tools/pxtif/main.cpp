@@ -5,6 +5,7 @@
 #include "command_help.h"
 #include "commands.h"
 #include "reports.h"
+#include "temporary_files.h"
 
 #ifndef PXTIF_VERSION
 #error "the build gives the version"
@@ -25,9 +26,7 @@ Runner runnerOf(const std::string& name) {
     return nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("pxtif: no command given (see pxtif --help)\n", stderr);
         return 2;
@@ -54,4 +53,11 @@ int main(int argc, char** argv) {
         }
     }
     return runner(args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pxhost::removeTemporariesOnSignals();
+    return checkStandardOutput(runCommand(argc, argv));
 }

@@ -39,7 +39,7 @@ int describeFile(const std::string& name, bool json, bool onePage, int32_t page)
         ImageInfo info{};
         const int32_t result = pxhost::describePage(input.path, p, &info);
         if (result != 1) {
-            std::fflush(stdout);
+            flushStandardOutput();
             status = tiffFailure(input.shown + ": page " + std::to_string(p), input.path, p, result);
             continue;
         }
@@ -67,7 +67,7 @@ int runInfo(const Arguments& arguments) {
     int status = 0;
     for (const std::string& file : args) {
         if (describeFile(file, json, onePage, page) != 0) status = 2;
-        std::fflush(stdout);
+        flushStandardOutput();
     }
     return status;
 }

@@ -15,3 +15,10 @@ int failure(const std::string& line);
 int tiffFailure(const std::string& shown, const std::string& path, int32_t page, int32_t result);
 using pxhost::noSuchPage;
 using pxhost::pagesText;
+
+// Flushes standard output (so that what it says comes before a line on standard error), keeping
+// the cause of the first failure for the check at the end.
+void flushStandardOutput();
+// The check at the end of every command: standard output flushed and closed; a failure is one
+// line and status 2, otherwise `status`.
+int checkStandardOutput(int status);

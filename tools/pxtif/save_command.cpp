@@ -137,14 +137,14 @@ int runSave(const Arguments& arguments) {
     // the file itself, as the filter links it behind the last page.
     pxhost::SpooledFile spool;
     if (!append) {
-        const std::string spoolProblem = toStandardOutput ? spool.create(".tif") : spool.createBeside(output);
+        const std::string spoolProblem = toStandardOutput ? spool.create(".tif") : spool.createFor(output);
         if (!spoolProblem.empty()) return failure(spoolProblem);
     }
     const std::string target = append ? output : spool.path();
     const int32_t result = pxhost::saveImagePage(image, target, settings, &problem);
     if (result == 0) return failure(input.shown + ": " + problem);
     if (result != 1) return failure(pxhost::failureLine(output, "", result));
-    const std::string finished = toStandardOutput ? spool.copyToStandardOutput() : append ? "" : spool.moveInto(output);
+    const std::string finished = toStandardOutput ? spool.copyToStandardOutput() : append ? "" : spool.finishInto(output);
     if (!finished.empty()) return failure(output + ": " + finished);
     return 0;
 }

@@ -35,11 +35,11 @@ std::string writePage(const InputFile& input, int32_t p, const pxhost::PageBitma
     settings.bits = pxhost::exactDepth(image);
     settings.formatCode = settings.bits == 1 ? saveFormatGroup4 : saveFormatLzw;
     pxhost::SpooledFile part;
-    if (std::string created = part.createBeside(name); !created.empty()) return created;
+    if (std::string created = part.createFor(name); !created.empty()) return created;
     const int32_t saved = pxhost::saveImagePage(image, part.path(), settings, &problem);
     if (saved == 0) return name + ": " + problem;
     if (saved != 1) return name + ": result " + std::to_string(saved) + ": " + pxhost::resultMeaning(saved);
-    if (std::string moved = part.moveInto(name); !moved.empty()) return name + ": " + moved;
+    if (std::string moved = part.finishInto(name); !moved.empty()) return name + ": " + moved;
     return "";
 }
 
