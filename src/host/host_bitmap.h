@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pxtif/filter.h"
+#include "stored_page.h"
 
 namespace pxhost {
 
@@ -27,6 +28,9 @@ struct PageBitmap {
     bool tooLarge = false;  // the bitmap asked for more than maxPageBytes
     int32_t rowsReceived = 0;  // rows stored so far, in file order
     std::vector<uint8_t> pixels;
+    // The page as the filter's directory decoding sees it before the load: its depth, its
+    // Orientation, and the strips whose data ends early. width 0 when it could not be described.
+    pxtif::StoredPage stored{};
 };
 
 // Clears the bitmap and asks for the given depth.

@@ -43,7 +43,14 @@ int32_t countPages(const std::string& path) {
 }
 
 int32_t loadPage(const std::string& path, int32_t pageNumber, PageBitmap& page) {
-    startPage(page, requestedDepth(path, pageNumber));
+    // One walk to the page tells the depth to ask for (the page's own, a 12-bit page as 8), its
+    // Orientation and whether its data is whole. When the page cannot be described, 8 is asked for
+    // and the load itself reports why the page cannot be read.
+    pxtif::StoredPage stored{};
+    const bool known = pxtif::describeStoredPage(path.c_str(), pageNumber, &stored) == 1;
+    const int32_t depth = !known ? 8 : stored.bitsPerPixel == 12 ? 8 : stored.bitsPerPixel;
+    startPage(page, depth);
+    page.stored = stored;
     LoadBlock request{};
     request.fileName = path.c_str();
     request.bitmap = &page.bitmap;
@@ -54,7 +61,7 @@ int32_t loadPage(const std::string& path, int32_t pageNumber, PageBitmap& page) 
     if (result != 1) return result;
     const int32_t fixed = fixPageGeometry(page);
     if (fixed != 1) return fixed;
-    orientPage(page, pageOrientation(path, pageNumber));
+    orientPage(page, stored.orientation);
     return 1;
 }
 

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "stored_orientation.h"
 
 namespace pxhost {
 
@@ -42,10 +41,6 @@ void putPixel(uint8_t* row, int32_t x, int32_t bits, uint32_t value) {
 }
 
 }  // namespace
-
-uint32_t pageOrientation(const std::string& file, int32_t pageNumber) {
-    return pxtif::storedOrientation(file.c_str(), pageNumber);
-}
 
 void orientPage(PageBitmap& page, uint32_t orientation) {
     if (orientation < 1 || orientation > 8 || page.width <= 0 || page.height <= 0) orientation = 1;

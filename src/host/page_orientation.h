@@ -10,10 +10,6 @@
 
 namespace pxhost {
 
-// The Orientation of page pageNumber of file (1 to 8), read through the filter's own directory
-// decoding; 1 when the page cannot be described or the value is none of the eight.
-uint32_t pageOrientation(const std::string& file, int32_t pageNumber);
-
 // Rearranges the page's pixels, received in file order, into display order for orientation: rows
 // top first, columns left first; orientations 5 to 8 swap width and height. The bitmap is left
 // top-down (viewPerspective 0), so that displayRow takes the rows as they are.

@@ -23,7 +23,7 @@
 #error "the kernel reaches into another product"
 #endif
 #elif defined(BOUNDARY_HOST)
-#if !__has_include("save_source.h") || !__has_include("stored_orientation.h")
+#if !__has_include("save_source.h") || !__has_include("stored_page.h")
 #error "the host does not find its own headers or what the filter offers it"
 #endif
 #if __has_include("tiff/tiff_directory.h") || __has_include("fax_bit_reader.h") || __has_include("fault_plan.h")

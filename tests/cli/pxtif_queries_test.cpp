@@ -33,15 +33,15 @@ TEST_P(PxtifQueries, AnswerAsDocumented) {
 
 const std::string pageOneText =
     "  page 1:\n    size: 96 x 64 pixels\n    bits: 8 per pixel\n    compression: none\n"
-    "    orientation: top row first\n    resolution: 300 x 300 dots per inch\n    decoded size: 6144 bytes\n";
+    "    orientation: 1, top left (as stored)\n    resolution: 300 x 300 dots per inch\n    decoded size: 6144 bytes\n";
 const std::string pageTwoText =
     "  page 2:\n    size: 96 x 64 pixels\n    bits: 1 per pixel\n    compression: none\n"
-    "    orientation: top row first\n    resolution: 200 x 100 dots per inch\n    decoded size: 768 bytes\n";
+    "    orientation: 1, top left (as stored)\n    resolution: 200 x 100 dots per inch\n    decoded size: 768 bytes\n";
 const std::string pageTwoJson =
     "{\"page\": 2, \"formatCode\": 3, \"width\": 96, \"height\": 64, \"bitsPerPixel\": 1, \"imageSize\": 768, "
-    "\"compressionName\": null, \"viewPerspective\": 0, \"orientation\": \"top row first\", \"lowDepth\": 1, "
+    "\"compressionName\": null, \"viewPerspective\": 0, \"orientation\": \"top left (as stored)\", \"lowDepth\": 1, "
     "\"describedPage\": 2, \"xResolution\": 200, \"yResolution\": 100, \"resolutionUnit\": \"inch\", "
-    "\"grayResponseUnit\": 0}";
+    "\"grayResponseUnit\": 0, \"tiffOrientation\": 1, \"shownWidth\": 96, \"shownHeight\": 64, \"incomplete\": null}";
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, PxtifQueries,
@@ -61,6 +61,25 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"VersionIsOneLine", "--version", 0, "pxtif 6.0.0\n", ""},
         QueryCase{"HelpOfACommandHasExamples", "convert --help", 0, "", ""}),
     [](const ::testing::TestParamInfo<QueryCase>& info) { return std::string(info.param.name); });
+
+// What info says of pages whose stored form differs from what load writes, or that lack a value.
+TEST(PxtifInfoTells, TheTruthAboutEachPage) {
+    testsupport::TiffBuilder tiff;
+    tiff.page().image(3, 2).shorts(274, {6}).strips({testsupport::Bytes(6, 0)});
+    tiff.page().image(3, 2).shorts(274, {3}).strips({testsupport::Bytes(6, 0)});
+    const std::string file = testsupport::writeTempFile("turned.tif", tiff.bytes());
+    const clitest::CommandRun run = runPxtif("info " + file);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string expected[] = {"    size: 2 x 3 pixels (stored as 3 x 2)\n",
+                                    "    orientation: 6, right top (shown turned a quarter clockwise)\n",
+                                    "    size: 3 x 2 pixels\n", "    orientation: 3, bottom right (shown turned half round)\n",
+                                    "    resolution: not stated\n"};
+    for (const std::string& line : expected) EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+    const clitest::CommandRun json = runPxtif("info " + file + " --json --page 1");
+    EXPECT_NE(json.out.find("\"width\": 3, \"height\": 2"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"resolutionUnit\": null"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"tiffOrientation\": 6, \"shownWidth\": 2, \"shownHeight\": 3"), std::string::npos) << json.out;
+}
 
 // Files whose directory chain loops back answer at once with the pages before the loop.
 TEST(PxtifQueriesOnLoops, LoopingChainsEnd) {

@@ -20,6 +20,7 @@ struct BatchSettings {
     PageRange pages;
     int threads = 1;
     bool progress = false;       // draw the progress bar
+    bool strict = false;         // a page whose data ends early fails its input
 };
 
 struct BatchOutcome {

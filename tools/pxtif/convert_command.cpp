@@ -44,6 +44,7 @@ int runConvert(const Arguments& arguments) {
     const bool hasPages = takeOption(args, "--pages", &pagesText, &problem);
     const bool hasThreads = takeOption(args, "-j", &threadsText, &problem);
     const bool namesFromInput = takeFlag(args, "-@");
+    const bool strict = takeFlag(args, "--strict");
     if (!problem.empty()) return usageError("convert", problem);
     if (const std::string unknown = firstUnknownOption(args); !unknown.empty()) {
         return usageError("convert", "unknown option " + unknown);
@@ -87,6 +88,7 @@ int runConvert(const Arguments& arguments) {
         }
     }
     settings.progress = pxhost::standardErrorIsTerminal();
+    settings.strict = strict;
 
     const BatchOutcome outcome = runBatch(settings);
     std::fprintf(stderr, "%s\n", summaryLine(outcome).c_str());

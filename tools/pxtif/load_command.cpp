@@ -17,6 +17,7 @@ int runLoad(const Arguments& arguments) {
     std::string output;
     int32_t pageNumber = 1;
     bool pageGiven = false;
+    const bool strict = takeFlag(args, "--strict");
     if (takeFlag(args, "--bits")) {
         return usageError("load", "--bits is no option of load: a page is written at its own depth, in the smallest "
                                   "exact form of the output format");
@@ -49,6 +50,9 @@ int runLoad(const Arguments& arguments) {
                        " bits is more than the host holds (" + std::to_string(pxhost::maxPageBytes) + " bytes)");
     }
     if (result != 1) return tiffFailure(input.shown, input.path, pageNumber, result);
+    const std::string incomplete = incompletePageLine(input.shown + ": page " + std::to_string(pageNumber), page.stored, strict);
+    if (strict && !incomplete.empty()) return failure(incomplete);
+    if (!incomplete.empty()) std::fprintf(stderr, "pxtif: %s\n", incomplete.c_str());
     // The image appears under its name only when complete.
     pxhost::SpooledFile spool;
     if (const std::string spoolProblem = toStandardOutput ? spool.create(".png") : spool.createFor(output);

@@ -43,8 +43,16 @@ int describeFile(const std::string& name, bool json, bool onePage, int32_t page)
             status = tiffFailure(input.shown + ": page " + std::to_string(p), input.path, p, result);
             continue;
         }
-        if (json) printPageJson(firstShown, p, info);
-        else printPageText(p, info);
+        if (info.width <= 0 || info.height <= 0) {
+            flushStandardOutput();
+            status = failure(input.shown + ": page " + std::to_string(p) + ": unreadable: the filter gives its size as " +
+                             std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels");
+            continue;
+        }
+        pxtif::StoredPage stored{};
+        pxtif::describeStoredPage(input.path.c_str(), p, &stored);
+        if (json) printPageJson(firstShown, p, info, stored);
+        else printPageText(p, info, stored);
         firstShown = false;
     }
     if (json) endFileJson();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "failure_cause.h"
+#include "incomplete_page.h"
 
 int usageError(const std::string& command, const std::string& problem) {
     std::fprintf(stderr, "pxtif: %s: %s (see pxtif %s --help)\n", command.c_str(), problem.c_str(), command.c_str());
@@ -18,6 +19,12 @@ int failure(const std::string& line) {
 
 int tiffFailure(const std::string& shown, const std::string& path, int32_t page, int32_t result) {
     return failure(pxhost::failureLine(shown, pxhost::tiffFailureCause(path, page, result), result));
+}
+
+std::string incompletePageLine(const std::string& where, const pxtif::StoredPage& page, bool strict) {
+    const std::string text = pxhost::incompleteDataText(page);
+    if (text.empty()) return "";
+    return where + ": " + text + (strict ? " (refused with --strict)" : " (written all the same; --strict refuses it)");
 }
 
 namespace {

@@ -50,6 +50,7 @@ int runSplit(const Arguments& arguments) {
     std::string problem, prefix;
     takeOption(args, "-o", &prefix, &problem);
     const bool png = takeFlag(args, "--png");
+    const bool strict = takeFlag(args, "--strict");
     if (!problem.empty()) return usageError("split", problem);
     if (const std::string unknown = firstUnknownOption(args); !unknown.empty()) {
         return usageError("split", "unknown option " + unknown);
@@ -76,6 +77,12 @@ int runSplit(const Arguments& arguments) {
             status = tiffFailure(input.shown + ": page " + std::to_string(p), input.path, p, loaded);
             continue;
         }
+        const std::string incomplete = incompletePageLine(input.shown + ": page " + std::to_string(p), page.stored, strict);
+        if (strict && !incomplete.empty()) {
+            status = failure(incomplete);
+            continue;
+        }
+        if (!incomplete.empty()) std::fprintf(stderr, "pxtif: %s\n", incomplete.c_str());
         if (const std::string written = writePage(input, p, page, name, png); !written.empty()) status = failure(written);
     }
     return status;

@@ -96,6 +96,7 @@ void startValues(TiffDirectory* d) {
     d->jpegTablesBytes = 0;
     d->jpegStreamOffset = 0;
     d->jpegStreamBytes = 0;
+    d->byteCountsGuessed = false;
 }
 
 uint32_t sampleDepth(uint32_t bits) { return bits == 0 ? 8 : bits; }
@@ -287,7 +288,8 @@ bool finish(Decoding* work) {
         !pxcommon::checkedMul(d->samplesPerPixel, static_cast<int32_t>(work->sampleBits), &d->bitsPerPixel))
         return false;
     if (work->fullMode) {
-        if (d->stripByteCounts == nullptr && !makeDefaultByteCounts(d, &work->countsHeld)) return false;
+        d->byteCountsGuessed = d->stripByteCounts == nullptr;
+        if (d->byteCountsGuessed && !makeDefaultByteCounts(d, &work->countsHeld)) return false;
         // Readers walk stripCount entries of both tables: never more than either holds.
         d->stripCount = std::min({d->stripCount, work->offsetsHeld, work->countsHeld});
     }

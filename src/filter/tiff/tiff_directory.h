@@ -43,6 +43,7 @@ struct TiffDirectory {
     uint32_t jpegTablesBytes;
     uint32_t jpegStreamOffset;
     uint32_t jpegStreamBytes;
+    bool byteCountsGuessed;  // full mode: the page states no byte counts; they were made up
 };
 
 // A page without a PhotometricInterpretation entry is taken as "black is zero".

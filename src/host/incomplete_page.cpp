@@ -1,0 +1,18 @@
+#include "incomplete_page.h"
+
+namespace pxhost {
+
+std::string incompleteDataText(const pxtif::StoredPage& page) {
+    if (page.shortStrips == 0) return "";
+    const std::string unit = page.tiled ? "tile" : "strip";
+    std::string text = unit + " " + std::to_string(page.firstShortStrip) + " of " + std::to_string(page.stripCount);
+    text += page.bytesMissing > 0 ? " ends " + std::to_string(page.bytesMissing) + " bytes early" : " is missing";
+    if (page.shortStrips > 1) {
+        const int32_t more = page.shortStrips - 1;
+        text += " and " + std::to_string(more) + " more " + unit + (more == 1 ? " is" : "s are") + " short or missing";
+    }
+    return text + "; rows " + std::to_string(page.firstRowShort) + " to " + std::to_string(page.lastRowShort) +
+           " are blank or incomplete";
+}
+
+}  // namespace pxhost
