@@ -23,6 +23,7 @@ struct HostImage {
     std::vector<uint32_t> palette;  // 0xRRGGBB, for ImageKind::palette
     uint32_t xResolution = 0;       // dots per inch, 0 when the file gives none
     uint32_t yResolution = 0;
+    bool transparencyFlattened = false;  // some pixel was not opaque
 };
 
 inline int32_t bytesPerPixel(ImageKind kind) { return kind == ImageKind::rgb ? 3 : 1; }

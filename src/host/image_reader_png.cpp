@@ -65,6 +65,7 @@ bool readRows(PngRead& read, std::vector<uint8_t>& buffer, std::vector<png_bytep
         png_get_tRNS(read.png, read.info, &alpha, &alphaCount, nullptr);
         for (int i = 0; i < count; ++i) {
             const uint32_t a = i < alphaCount ? alpha[i] : 255u;
+            if (a != 255) image->transparencyFlattened = true;
             palette.push_back(rgb(overWhite(entries[i].red, a), overWhite(entries[i].green, a),
                                   overWhite(entries[i].blue, a)));
         }
@@ -90,12 +91,20 @@ void flatten(std::vector<uint8_t>& buffer, const PngRead& read, HostImage* image
     const size_t count = static_cast<size_t>(read.width) * read.height;
     uint8_t* p = buffer.data();
     switch (read.channels) {
-        case 2:
-            for (size_t i = 0; i < count; ++i) p[i] = overWhite(p[2 * i], p[2 * i + 1]);
+        case 2: {
+            uint32_t opaque = 255;
+            for (size_t i = 0; i < count; ++i) {
+                opaque &= p[2 * i + 1];
+                p[i] = overWhite(p[2 * i], p[2 * i + 1]);
+            }
+            image->transparencyFlattened = opaque != 255;
             break;
-        case 4:
+        }
+        case 4: {
+            uint32_t opaque = 255;
             for (size_t i = 0; i < count; ++i) {
                 const uint32_t a = p[4 * i + 3];
+                opaque &= a;
                 const uint8_t r = overWhite(p[4 * i], a);
                 const uint8_t g = overWhite(p[4 * i + 1], a);
                 const uint8_t b = overWhite(p[4 * i + 2], a);
@@ -103,7 +112,9 @@ void flatten(std::vector<uint8_t>& buffer, const PngRead& read, HostImage* image
                 p[3 * i + 1] = g;
                 p[3 * i + 2] = b;
             }
+            image->transparencyFlattened = opaque != 255;
             break;
+        }
         default:
             break;
     }

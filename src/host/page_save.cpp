@@ -1,6 +1,7 @@
 #include "page_save.h"
 
 
+#include "lossy_save.h"
 #include "save_source.h"
 #include "pxtif/fax.h"
 
@@ -28,10 +29,16 @@ bool isFaxFormat(int32_t formatCode) {
 bool isSaveDepth(int32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24; }
 
 int32_t exactDepth(const HostImage& image) {
+    if (paletteIsBlackAndWhite(image)) return 1;
     const ColourSummary summary = summariseImage(image, 256);
     if (summary.blackAndWhite) return 1;
     if (summary.tooMany) return 24;
     return summary.colours.size() <= 16 ? 4 : 8;
+}
+
+int32_t saveDepthOf(const HostImage& image, const PageSaveSettings& settings) {
+    if (settings.bits != 0) return settings.bits;
+    return isBilevelFormat(settings.formatCode) ? 1 : exactDepth(image);
 }
 
 int32_t saveImagePage(const HostImage& image, const std::string& output, const PageSaveSettings& settings,
@@ -42,8 +49,7 @@ int32_t saveImagePage(const HostImage& image, const std::string& output, const P
                    std::to_string(faxLargestWidth) + ")";
         return 0;
     }
-    int32_t bits = settings.bits;
-    if (bits == 0) bits = isBilevelFormat(settings.formatCode) ? 1 : exactDepth(image);
+    const int32_t bits = saveDepthOf(image, settings);
     uint32_t xResolution = 72;
     uint32_t yResolution = 72;
     if (settings.dotsPerInch > 0) {

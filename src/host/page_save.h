@@ -30,6 +30,9 @@ struct PageSaveSettings {
     CommentTable* comments = nullptr;
 };
 
+// The depth a save with these settings stores the image at.
+int32_t saveDepthOf(const HostImage& image, const PageSaveSettings& settings);
+
 // 1 when the page was written; otherwise fltSave's result, or 0 with *problem set when the host
 // refuses before calling it.
 int32_t saveImagePage(const HostImage& image, const std::string& output, const PageSaveSettings& settings,

@@ -74,6 +74,7 @@ struct PngCase {
     ImageKind kind;
     Bytes pixels;
     std::vector<uint32_t> palette;
+    bool flattened = false;  // some pixel was not opaque: the host says so when it saves
 };
 
 class PngInput : public ::testing::TestWithParam<PngCase> {};
@@ -90,6 +91,7 @@ TEST_P(PngInput, GivesGreyRgbOrPaletteFlattenedOntoWhite) {
     EXPECT_EQ(image.height, static_cast<int32_t>(c.fixture.height));
     EXPECT_EQ(image.pixels, c.pixels);
     EXPECT_EQ(image.palette, c.palette);
+    EXPECT_EQ(image.transparencyFlattened, c.flattened);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,13 +100,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Entry 0 is fully transparent (white), entry 2 half so (blue over white).
         PngCase{"PaletteKeepsIndicesAndFlattensTransparency",
                 {PNG_COLOR_TYPE_PALETTE, 2, 3, 1, {{0x18}}, {0xFF0000, 0x00FF00, 0x0000FF}, {0, 255, 128}},
-                ImageKind::palette, {0, 1, 2}, {white, 0x00FF00, 0x7F7FFF}},
+                ImageKind::palette, {0, 1, 2}, {white, 0x00FF00, 0x7F7FFF}, true},
         PngCase{"OneBitGreyWidensToFullRange", {PNG_COLOR_TYPE_GRAY, 1, 3, 1, {{0xA0}}}, ImageKind::grey, {255, 0, 255}, {}},
         PngCase{"SixteenBitGreyKeepsTheHighByte", {PNG_COLOR_TYPE_GRAY, 16, 1, 1, {{0x12, 0x34}}}, ImageKind::grey, {0x12}, {}},
         PngCase{"GreyAlphaIsFlattened", {PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, 1, {{100, 0, 100, 255}}}, ImageKind::grey,
-                {255, 100}, {}},
+                {255, 100}, {}, true},
         PngCase{"RgbaIsFlattened", {PNG_COLOR_TYPE_RGB_ALPHA, 8, 2, 1, {{10, 20, 30, 255, 0, 0, 0, 0}}}, ImageKind::rgb,
-                {10, 20, 30, 255, 255, 255}, {}},
+                {10, 20, 30, 255, 255, 255}, {}, true},
+        PngCase{"OpaqueAlphaLosesNothing", {PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, 1, {{10, 20, 30, 255}}}, ImageKind::rgb,
+                {10, 20, 30}, {}, false},
         PngCase{"InterlacedRowsArriveInPlace",
                 {PNG_COLOR_TYPE_RGB, 8, 2, 3, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18}}, {}, {}, true},
                 ImageKind::rgb, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, {}}),

@@ -21,6 +21,7 @@ struct BatchSettings {
     int threads = 1;
     bool progress = false;       // draw the progress bar
     bool strict = false;         // a page whose data ends early fails its input
+    bool strip = false;          // leave out the pages' texts and resolution
 };
 
 struct BatchOutcome {

@@ -45,6 +45,7 @@ int runConvert(const Arguments& arguments) {
     const bool hasThreads = takeOption(args, "-j", &threadsText, &problem);
     const bool namesFromInput = takeFlag(args, "-@");
     const bool strict = takeFlag(args, "--strict");
+    const bool strip = takeFlag(args, "--strip");
     if (!problem.empty()) return usageError("convert", problem);
     if (const std::string unknown = firstUnknownOption(args); !unknown.empty()) {
         return usageError("convert", "unknown option " + unknown);
@@ -89,6 +90,7 @@ int runConvert(const Arguments& arguments) {
     }
     settings.progress = pxhost::standardErrorIsTerminal();
     settings.strict = strict;
+    settings.strip = strip;
 
     const BatchOutcome outcome = runBatch(settings);
     std::fprintf(stderr, "%s\n", summaryLine(outcome).c_str());

@@ -10,6 +10,8 @@
 #include "image_reader.h"
 #include "page_load.h"
 #include "page_save.h"
+#include "page_texts.h"
+#include "lossy_save.h"
 #include "tiff_probe.h"
 #include "input_file.h"
 #include "options.h"
@@ -19,14 +21,7 @@
 
 namespace {
 
-// Texts are kept with their terminating zero, which their length counts, and one more zero: the
-// directory writer stores an odd length rounded up to even.
-struct CommentTexts {
-    std::array<std::string, commentKindCount> texts;
-    CommentTable table{};
-};
-
-bool collectComments(const std::vector<std::string>& given, CommentTexts& comments, std::string* problem) {
+bool collectComments(const std::vector<std::string>& given, pxhost::PageTexts& comments, std::string* problem) {
     for (const std::string& comment : given) {
         const size_t equals = comment.find('=');
         const int32_t kind = equals == std::string::npos ? -1 : parseCommentKind(comment.substr(0, equals));
@@ -38,10 +33,7 @@ bool collectComments(const std::vector<std::string>& given, CommentTexts& commen
             *problem = "--comment gives kind " + comment.substr(0, equals) + " twice";
             return false;
         }
-        std::string& text = comments.texts[static_cast<size_t>(kind)];
-        text = comment.substr(equals + 1) + '\0';
-        comments.table.text[kind] = text.c_str();
-        comments.table.length[kind] = static_cast<uint32_t>(text.size());
+        pxhost::setPageText(comments, kind, comment.substr(equals + 1) + '\0');
     }
     return true;
 }
@@ -100,7 +92,7 @@ int runSave(const Arguments& arguments) {
     if (hasDpi && (!parseInt32(dpiText, &dpi) || dpi <= 0)) return usageError("save", "--dpi needs a positive number");
     settings.dotsPerInch = static_cast<uint32_t>(dpi);
     if (pageGiven && pageNumber < 1) return usageError("save", "--page counts from 1");
-    CommentTexts comments;
+    pxhost::PageTexts comments;
     if (!collectComments(commentTexts, comments, &problem)) return usageError("save", problem);
     settings.comments = &comments.table;
 
@@ -146,5 +138,9 @@ int runSave(const Arguments& arguments) {
     if (result != 1) return failure(pxhost::failureLine(output, "", result));
     const std::string finished = toStandardOutput ? spool.copyToStandardOutput() : append ? "" : spool.finishInto(output);
     if (!finished.empty()) return failure(output + ": " + finished);
+    if (const std::string lost = pxhost::lossOfSave(image, pxhost::saveDepthOf(image, settings), settings.formatCode);
+        !lost.empty()) {
+        std::fprintf(stderr, "pxtif: %s: %s\n", input.shown.c_str(), lost.c_str());
+    }
     return 0;
 }

@@ -7,6 +7,9 @@
 #include "page_image.h"
 #include "page_load.h"
 #include "page_save.h"
+#include "page_texts.h"
+#include "failure_cause.h"
+#include "host_platform.h"
 #include "result_codes.h"
 #include "input_file.h"
 #include "options.h"
@@ -21,9 +24,15 @@ std::string pageFileName(const std::string& prefix, int32_t page, int32_t count,
     return prefix + "-" + std::string(width - number.size(), '0') + number + extension;
 }
 
-// Writes one page; "" or the cause.
+// The folder PREFIX names, or "" for the current one.
+std::string folderOfPrefix(const std::string& prefix) {
+    const size_t slash = prefix.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? "" : prefix.substr(0, slash);
+}
+
+// Writes one page, with its texts and resolution unless `strip`; "" or the cause.
 std::string writePage(const InputFile& input, int32_t p, const pxhost::PageBitmap& page, const std::string& name,
-                      bool png) {
+                      bool png, bool strip) {
     std::string problem;
     if (png) {
         if (pxhost::writePageFile(page, name, pxhost::ImageFileKind::png, &problem) != 1) return name + ": " + problem;
@@ -31,7 +40,15 @@ std::string writePage(const InputFile& input, int32_t p, const pxhost::PageBitma
     }
     pxhost::HostImage image;
     if (pxhost::imageOfPage(page, &image, &problem) != 1) return input.shown + ": page " + std::to_string(p) + ": " + problem;
+    pxhost::PageTexts texts;
+    if (strip) {
+        image.xResolution = image.yResolution = 0;
+    } else if (const int32_t read = pxhost::readPageTexts(input.path, p, texts); read != 1) {
+        return pxhost::failureLine(input.shown + ": page " + std::to_string(p) + ": its texts",
+                                   pxhost::tiffFailureCause(input.path, p, read), read);
+    }
     pxhost::PageSaveSettings settings;
+    settings.comments = &texts.table;
     settings.bits = pxhost::exactDepth(image);
     settings.formatCode = settings.bits == 1 ? saveFormatGroup4 : saveFormatLzw;
     pxhost::SpooledFile part;
@@ -51,6 +68,7 @@ int runSplit(const Arguments& arguments) {
     takeOption(args, "-o", &prefix, &problem);
     const bool png = takeFlag(args, "--png");
     const bool strict = takeFlag(args, "--strict");
+    const bool strip = takeFlag(args, "--strip");
     if (!problem.empty()) return usageError("split", problem);
     if (const std::string unknown = firstUnknownOption(args); !unknown.empty()) {
         return usageError("split", "unknown option " + unknown);
@@ -68,22 +86,21 @@ int runSplit(const Arguments& arguments) {
             return failure(pageFileName(prefix, p, count, extension) + ": is the input file; split never writes over its input");
         }
     }
-    int status = 0;
+    // The prefix's folder is made as convert makes its own; a page that fails ends the split.
+    if (const std::string folder = folderOfPrefix(prefix); !folder.empty() && !pxhost::isDirectory(folder)) {
+        if (const std::string made = pxhost::makeFolder(folder); !made.empty()) {
+            return failure(folder + ": cannot create the folder: " + made);
+        }
+    }
     for (int32_t p = 1; p <= count; ++p) {
         const std::string name = pageFileName(prefix, p, count, extension);
         pxhost::PageBitmap page;
         const int32_t loaded = pxhost::loadPage(input.path, p, page);
-        if (loaded != 1) {
-            status = tiffFailure(input.shown + ": page " + std::to_string(p), input.path, p, loaded);
-            continue;
-        }
+        if (loaded != 1) return tiffFailure(input.shown + ": page " + std::to_string(p), input.path, p, loaded);
         const std::string incomplete = incompletePageLine(input.shown + ": page " + std::to_string(p), page.stored, strict);
-        if (strict && !incomplete.empty()) {
-            status = failure(incomplete);
-            continue;
-        }
+        if (strict && !incomplete.empty()) return failure(incomplete);
         if (!incomplete.empty()) std::fprintf(stderr, "pxtif: %s\n", incomplete.c_str());
-        if (const std::string written = writePage(input, p, page, name, png); !written.empty()) status = failure(written);
+        if (const std::string written = writePage(input, p, page, name, png, strip); !written.empty()) return failure(written);
     }
-    return status;
+    return 0;
 }
