@@ -19,7 +19,8 @@ int32_t readImageFile(const std::string& path, HostImage* image, std::string* pr
         return readPng(path, image, problem);
     }
     if (got >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6') return readPnm(path, image, problem);
-    *problem = path + ": neither a PNG nor a PNM file";
+    if (got >= 2 && head[0] == 'B' && head[1] == 'M') return readBmp(path, image, problem);
+    *problem = path + ": not a PNG, PNM or BMP file";
     return 0;
 }
 

@@ -122,7 +122,7 @@ TEST(PxtifConvert, FailuresAreNamedAndTheOthersGoOn) {
                  " -o " + folder + " --pages 2");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("pxtif: " + work() + "/missing.tif: No such file or directory\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("pxtif: " + notAnImage + ": not a TIFF, PNG or PNM file\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("pxtif: " + notAnImage + ": not a TIFF, PNG, PNM or BMP file\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(inputs().grey + ": there is no page 2: the file has 1 page\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("converted 1 of 4 files (1 pages)"), std::string::npos) << run.err;
     EXPECT_EQ(pageAsPnm(folder + "/sample.tif", 1), pageAsPnm(inputs().sample, 2));
@@ -204,6 +204,20 @@ TEST(PxtifSplit, OneFilePerPage) {
         // The PNG holds the same pixels: a TIFF saved from it shows them again.
         ASSERT_EQ(runPxtif("save " + name + ".png -o " + name + ".again.tif").status, 0);
         EXPECT_EQ(pageAsPnm(name + ".again.tif", 1), pageAsPnm(inputs().bilevel, p));
+    }
+}
+
+// What load writes as BMP, save and convert read back as the same pixels.
+TEST(PxtifBmp, SaveAndConvertReadWhatLoadWrites) {
+    for (int p = 1; p <= 2; ++p) {
+        const std::string bmp = work() + "/page" + std::to_string(p) + ".bmp";
+        ASSERT_EQ(runPxtif("load " + inputs().sample + " --page " + std::to_string(p) + " -o " + bmp).status, 0);
+        const std::string saved = work() + "/from-bmp.tif";
+        const clitest::CommandRun run = runPxtif("save " + bmp + " -o " + saved);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(pageAsPnm(saved, 1), pageAsPnm(inputs().sample, p));
+        ASSERT_EQ(runPxtif("convert " + bmp + " -o " + work() + "/bmp-folder").status, 0);
+        EXPECT_EQ(pageAsPnm(work() + "/bmp-folder/page" + std::to_string(p) + ".tif", 1), pageAsPnm(inputs().sample, p));
     }
 }
 
