@@ -81,6 +81,19 @@ TEST(PxtifInfoTells, TheTruthAboutEachPage) {
     EXPECT_NE(json.out.find("\"tiffOrientation\": 6, \"shownWidth\": 2, \"shownHeight\": 3"), std::string::npos) << json.out;
 }
 
+// The manual page is made from the help text; the shipped one must be what the program makes now
+// (cmake --build --preset release --target manual-page writes it again).
+TEST(PxtifManual, IsTheHelpTextOfThisBuild) {
+    const clitest::CommandRun run = runPxtif("--manual-page");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, clitest::readText(std::string(PXTIF_SOURCE_DIR) + "/docs/pxtif.1"));
+    for (const char* command : {"save", "comment"}) {
+        const std::string help = runPxtif(std::string(command) + " --help").out;
+        EXPECT_NE(help.find("  3 description ImageDescription (270)\n"), std::string::npos) << help;
+        EXPECT_NE(help.find("  9 software    Software (305)\n"), std::string::npos) << help;
+    }
+}
+
 // Files whose directory chain loops back answer at once with the pages before the loop.
 TEST(PxtifQueriesOnLoops, LoopingChainsEnd) {
     const std::string corpus = testsupport::corpusDirectory();

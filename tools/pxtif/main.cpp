@@ -39,6 +39,10 @@ int runCommand(int argc, char** argv) {
         else printOverview();
         return 0;
     }
+    if (command == "--manual-page") {
+        printManualPage();
+        return 0;
+    }
     if (command == "--version" || command == "-V") {
         std::printf("pxtif %s\n", PXTIF_VERSION);
         return 0;
