@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "result_codes.h"
+#include "stored_page.h"
 #include "tiff_probe.h"
 #include "pxtif/filter.h"
 
@@ -64,6 +65,12 @@ std::string tiffFailureCause(const std::string& path, int32_t page, int32_t resu
                ") is not one this filter reads";
     }
     if (result == pxShortRead) return "truncated: the file ends before the page's data";
+    if (result == pxUnsupportedDepth) {
+        pxtif::StoredPage stored{};
+        if (pxtif::describeStoredPage(path.c_str(), page, &stored) == 1) {
+            return "a page of " + std::to_string(stored.bitsPerPixel) + " bits per pixel, which this filter does not load";
+        }
+    }
     return "";
 }
 

@@ -132,6 +132,13 @@ TEST(PxtifConvert, FailuresAreNamedAndTheOthersGoOn) {
     EXPECT_NE(stat((folder + "/grey.tif").c_str(), &status), 0);
 }
 
+TEST(PxtifConvert, ABigTiffInputIsNamedForWhatItIs) {
+    const std::string big = testsupport::writeTempFile("convert-big.tif", {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0});
+    const clitest::CommandRun run = runPxtif("convert " + big + " -o " + work() + "/big-out");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("pxtif: " + big + ": a BigTIFF file, which this filter does not read\n"), std::string::npos) << run.err;
+}
+
 TEST(PxtifConvert, SameNamesFromTwoFoldersAreRefused) {
     mkdir((work() + "/a").c_str(), 0700);
     mkdir((work() + "/b").c_str(), 0700);

@@ -17,7 +17,7 @@ std::string work() { return testsupport::tempDirectory(); }
 
 // The files of the cases, by the word that stands for them in the arguments.
 struct Fixtures {
-    std::string sample, png, pgm, empty, folder, jpeg, deflate, cutShort, shortHeader, bigTiff;
+    std::string sample, png, pgm, empty, folder, jpeg, deflate, cutShort, shortHeader, bigTiff, twoBit, negativeSize;
 };
 
 const Fixtures& fixtures() {
@@ -41,6 +41,13 @@ const Fixtures& fixtures() {
         cut.page().image(4, 2).strips({Bytes(8, 0)}).firstDirectoryAt(4000);
         made.cutShort = testsupport::writeTempFile("cut-short.tif", cut.bytes());
         made.shortHeader = testsupport::writeTempFile("short-header.tif", {'I', 'I', 42, 0, 8});
+        TiffBuilder twoBit;
+        twoBit.page().image(4, 1, 2).strips({Bytes(1, 0x1B)});
+        made.twoBit = testsupport::writeTempFile("two-bit.tif", twoBit.bytes());
+        // Both sizes negative: their product passes for a size, the numbers are no picture's.
+        TiffBuilder negative;
+        negative.page().image(4, 1, 1).longs(256, {0xFF9EFFFF}).longs(257, {0xFFFFFFFF}).shorts(259, {3}).strips({Bytes(2, 0)});
+        made.negativeSize = testsupport::writeTempFile("negative-size.tif", negative.bytes());
         made.bigTiff = testsupport::writeTempFile("big.tif", {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0});
         return made;
     }();
@@ -52,7 +59,7 @@ std::string withFixtures(std::string arguments) {
     const std::pair<const char*, const std::string*> words[] = {
         {"{SAMPLE}", &f.sample}, {"{PNG}", &f.png}, {"{PGM}", &f.pgm}, {"{EMPTY}", &f.empty}, {"{FOLDER}", &f.folder},
         {"{JPEG}", &f.jpeg}, {"{DEFLATE}", &f.deflate}, {"{CUTSHORT}", &f.cutShort}, {"{SHORTHEADER}", &f.shortHeader},
-        {"{BIGTIFF}", &f.bigTiff}};
+        {"{BIGTIFF}", &f.bigTiff}, {"{TWOBIT}", &f.twoBit}, {"{NEGATIVE}", &f.negativeSize}};
     for (const auto& [word, path] : words) arguments = clitest::substitute(arguments, word, *path);
     return clitest::substitute(arguments, "{WORK}", work());
 }
@@ -87,6 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DirectoryPastTheEnd", "pages {CUTSHORT}", "{CUTSHORT}: truncated: directory 1 at byte 4000 lies past the end"},
         FailureCase{"HeaderCutShort", "info {SHORTHEADER}", "truncated: 5 bytes, shorter than a TIFF header"},
         FailureCase{"BigTiff", "info {BIGTIFF}", "a BigTIFF file, which this filter does not read"},
+        FailureCase{"SizeThatIsNoSize", "info {NEGATIVE}",
+                    "{NEGATIVE}: page 1: unreadable: the filter gives its size as -6356993 x -1 pixels"},
+        FailureCase{"DepthTheFilterRefuses", "load {TWOBIT} -o {WORK}/x.png",
+                    "{TWOBIT}: a page of 2 bits per pixel, which this filter does not load (result -27"},
+        FailureCase{"SplitIntoAFolderThatCannotBeMade", "split {SAMPLE} -o {EMPTY}/doc", "cannot create the folder: File exists"},
         FailureCase{"JpegPage", "load {JPEG} -o {WORK}/x.png",
                     "{JPEG}: JPEG compression (7) is not one this filter reads (result -15: the page's compression is not supported)"},
         FailureCase{"JpegPageToInfo", "info {JPEG}", "{JPEG}: page 1: JPEG compression (7) is not one this filter reads (result 0"},
