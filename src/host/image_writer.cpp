@@ -1,6 +1,7 @@
 #include "image_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -52,7 +53,60 @@ bool isPageDepth(int32_t bitsPerPixel) {
     }
 }
 
+namespace {
+
+// The colours of the palette indices a page of 1, 4 or 8 bits uses, from its stored bytes: one
+// pass, a byte at a time, with no colour looked up per pixel.
+std::vector<uint32_t> usedPaletteColours(const PageBitmap& page) {
+    const int32_t bits = page.bitsPerPixel;
+    const uint32_t entries = 1u << bits;
+    const PxRgbQuad* palette = page.bitmap.palette;
+    const auto colourOf = [&](uint32_t i) {
+        return rgb(palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue);
+    };
+    std::array<bool, 256> used{};
+    const int32_t wholeBytes = page.width * bits / 8;  // bytes whose every pixel lies in the row
+    for (int32_t y = 0; y < page.height; ++y) {
+        const uint8_t* row = page.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(page.rowBytes);
+        if (bits == 8) {
+            for (int32_t x = 0; x < page.width; ++x) used[row[x]] = true;
+            continue;
+        }
+        for (int32_t b = 0; b < wholeBytes; ++b) {
+            if (bits == 4) {
+                used[row[b] >> 4] = true;
+                used[row[b] & 0x0F] = true;
+            } else {
+                used[0] = used[0] || row[b] != 0xFF;
+                used[1] = used[1] || row[b] != 0x00;
+            }
+        }
+        for (int32_t x = wholeBytes * 8 / bits; x < page.width; ++x) {
+            const uint32_t shift = static_cast<uint32_t>(8 - bits - (x * bits) % 8);
+            used[(row[x * bits / 8] >> shift) & (entries - 1)] = true;
+        }
+    }
+    std::vector<uint32_t> colours;
+    for (uint32_t i = 0; i < entries; ++i) {
+        if (used[i]) colours.push_back(colourOf(i));
+    }
+    return colours;
+}
+
+bool indexedPage(const PageBitmap& page) {
+    return page.bitsPerPixel == 1 || page.bitsPerPixel == 4 || page.bitsPerPixel == 8;
+}
+
+uint32_t indexAt(const uint8_t* row, int32_t x, int32_t bits) {
+    if (bits == 8) return row[x];
+    if (bits == 4) return (x & 1) == 0 ? row[x >> 1] >> 4 : row[x >> 1] & 0xFu;
+    return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+}
+
+}  // namespace
+
 ColourSummary summarisePage(const PageBitmap& page) {
+    if (indexedPage(page)) return summariseList(usedPaletteColours(page), 256);
     ColourCounter counter;
     startCount(counter, 256);
     std::vector<uint32_t> colours(static_cast<size_t>(page.width));
@@ -82,13 +136,29 @@ int32_t paletteDepth(const ColourSummary& summary, const std::vector<int32_t>& a
     return 0;
 }
 
+void fitFormToPage(SampleForm& form, const PageBitmap& page) {
+    form.indexValues.clear();
+    if (!indexedPage(page) || form.kind == SampleKind::rgb || form.kind == SampleKind::bgr) return;
+    for (uint32_t i = 0; i < (1u << page.bitsPerPixel); ++i) {
+        const PxRgbQuad& entry = page.bitmap.palette[i];
+        const uint32_t colour = rgb(entry.rgbRed, entry.rgbGreen, entry.rgbBlue);
+        if (form.kind == SampleKind::grey) {
+            form.indexValues.push_back(static_cast<uint8_t>(blue(colour) / (255u / ((1u << form.depth) - 1))));
+        } else {
+            form.indexValues.push_back(static_cast<uint8_t>(std::max(lookupColour(form.lookup, colour), 0)));
+        }
+    }
+}
+
 int32_t formRowBytes(const SampleForm& form, int32_t width) {
     if (form.kind == SampleKind::rgb || form.kind == SampleKind::bgr) return 3 * width;
     return packedBytes(width, form.depth);
 }
 
-int32_t writeFormRows(const PageBitmap& page, const SampleForm& form, const std::string& path,
+int32_t writeFormRows(const PageBitmap& page, const SampleForm& chosen, const std::string& path,
                       const std::vector<uint8_t>& head, bool bottomFirst, int32_t stride, std::string* problem) {
+    SampleForm form = chosen;
+    fitFormToPage(form, page);
     std::vector<uint32_t> colours(static_cast<size_t>(page.width));
     std::vector<uint8_t> values(static_cast<size_t>(page.width));
     std::vector<uint8_t> out(static_cast<size_t>(std::max(stride, formRowBytes(form, page.width))), 0);
@@ -113,6 +183,21 @@ int32_t writeFormRows(const PageBitmap& page, const SampleForm& form, const std:
 void formRow(const PageBitmap& page, const SampleForm& form, int32_t y, uint32_t* colours, uint8_t* values,
              uint8_t* out) {
     const int32_t width = page.width;
+    if (!form.indexValues.empty()) {
+        const uint8_t* row = displayRow(page, y);
+        // A bilevel page written at one bit: its bytes as they are, inverted, or all one value.
+        if (page.bitsPerPixel == 1 && form.depth == 1) {
+            const int32_t bytes = packedBytes(width, 1);
+            const uint8_t zero = form.indexValues[0] != 0 ? 0xFF : 0x00;  // what a 0 bit becomes
+            const uint8_t one = form.indexValues[1] != 0 ? 0xFF : 0x00;
+            for (int32_t b = 0; b < bytes; ++b) out[b] = static_cast<uint8_t>((row[b] & one) | (~row[b] & zero));
+            if (width % 8 != 0) out[bytes - 1] = static_cast<uint8_t>(out[bytes - 1] & (0xFF << (8 - width % 8)));
+            return;
+        }
+        for (int32_t x = 0; x < width; ++x) values[x] = form.indexValues[indexAt(row, x, page.bitsPerPixel)];
+        packSamples(values, width, form.depth, out);
+        return;
+    }
     pageColourRow(page, y, colours);
     switch (form.kind) {
         case SampleKind::rgb:

@@ -35,7 +35,13 @@ struct SampleForm {
     SampleKind kind = SampleKind::rgb;
     int32_t depth = 8;      // bits per sample for grey and palette
     PaletteLookup lookup;   // palette
+    // For a page of up to 8 bits written as grey or palette: the stored value of each of the
+    // page's palette indices, so that a row is written without a colour lookup per pixel.
+    std::vector<uint8_t> indexValues;
 };
+
+// Fills form.indexValues for the page when its depth and the form allow it.
+void fitFormToPage(SampleForm& form, const PageBitmap& page);
 
 // The smallest exact grey form of the summary's colours (depth 1, 2, 4 or 8), or 0 when none.
 int32_t exactGreyDepth(const ColourSummary& summary);

@@ -68,7 +68,8 @@ bool writeRows(PngWrite& write, const PageBitmap& page, const SampleForm& form, 
 }  // namespace
 
 int32_t writePng(const PageBitmap& page, const std::string& path, std::string* problem) {
-    const SampleForm form = choosePngForm(summarisePage(page));
+    SampleForm form = choosePngForm(summarisePage(page));
+    fitFormToPage(form, page);
     std::vector<png_color> palette;
     for (const uint32_t colour : form.lookup.palette) {
         palette.push_back(png_color{static_cast<png_byte>(red(colour)), static_cast<png_byte>(green(colour)),

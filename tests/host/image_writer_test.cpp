@@ -33,6 +33,15 @@ PageBitmap manyColoursPage() {  // 24 bits, 300 colours: RGB
     }
     return hosttest::makePage(300, 1, 24, {row});
 }
+PageBitmap fourBitsTwoUsedPage() {  // 4 bits: sixteen entries, of which only black and white are used
+    std::vector<uint32_t> palette(16, 0xFF0000);
+    palette[0] = 0x000000;
+    palette[2] = 0xFFFFFF;
+    return hosttest::makePage(3, 1, 4, {{0x20, 0x20}}, palette);
+}
+PageBitmap sameTwiceBilevelPage() {  // 1 bit whose two entries are one grey
+    return hosttest::makePage(9, 1, 1, {{0x5A, 0x80}}, {0x808080, 0x808080});
+}
 PageBitmap bottomUpPage() {  // 8-bit grey stored bottom row first
     return hosttest::makePage(1, 2, 8, {{0}, {1}}, {0x000000, 0xFFFFFF}, 2);
 }
@@ -71,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {0x101010, 0x202020, 0x303030}},
         PngCase{"FewColoursTakeAPalette", threeColoursPage, PNG_COLOR_TYPE_PALETTE, 2, {{0x90}},
                 {0x0000FF, 0x00FF00, 0xFF0000}},
+        PngCase{"OnlyTheEntriesInUseCount", fourBitsTwoUsedPage, PNG_COLOR_TYPE_GRAY, 1, {{0xA0}}, {}},
+        PngCase{"OneGreyTwiceIsOneEntry", sameTwiceBilevelPage, PNG_COLOR_TYPE_PALETTE, 1, {{0x00, 0x00}}, {0x808080}},
         PngCase{"ABottomUpPageIsWrittenTopRowFirst", bottomUpPage, PNG_COLOR_TYPE_GRAY, 1, {{0x80}, {0x00}}, {}}),
     [](const ::testing::TestParamInfo<PngCase>& info) { return std::string(info.param.name); });
 

@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LoadWithoutOutput", "load DIR/grey_raw.tif", "-o"},
         FailureCase{"LoadOfAPageLargerThanTheHostHolds", "load DIR/huge.tif -o DIR/x.png", "more than the host holds"},
         FailureCase{"SaveOfAMissingImage", "save DIR/missing.png -o DIR/x.tif", "No such file or directory"},
-        FailureCase{"SaveOfAFileThatIsNoImage", "save DIR/grey_raw.tif -o DIR/x.tif", "neither"},
+        FailureCase{"SaveOfAFileThatIsNoImage", "save DIR/grey_raw.tif -o DIR/x.tif", "not a PNG, PNM or BMP file"},
         FailureCase{"SaveFaxAtEightBits", "save DIR/grey.png --compression g4 --bits 8 -o DIR/x.tif", "result -27"},
         FailureCase{"SaveWithAnUnknownCompression", "save DIR/grey.png --compression jpeg -o DIR/x.tif", "--compression"},
         FailureCase{"SaveWithAnUnknownCommentKind", "save DIR/grey.png --comment colour=red -o DIR/x.tif", "KIND"},
