@@ -1,7 +1,7 @@
 #!/bin/sh
-# Installs the build into a fresh folder and uses it as a program that embeds the libraries would:
-# a C program built with pkg-config and one built with find_package each load a page that the
-# installed pxtif wrote. Also checks that nothing installed names the build or source tree.
+# Installs the build into a fresh folder (no system prefix) and uses it as a program that embeds the
+# libraries would: a C program built with pkg-config (with and without --static) and one built with
+# find_package each load a page that the installed pxtif wrote. Also checks that nothing installed names the build or source tree.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1
@@ -41,10 +41,14 @@ expected="5 x 3 pixels, 8 bits, 3 rows"
 # With pkg-config.
 PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH
-# shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -Werror "$source/tests/install/load_page.c" -o "$work/load_page_pc" \
-    $(pkg-config --cflags --libs pxtif60n) -Wl,-rpath,"$prefix/lib"
-[ "$("$work/load_page_pc" "$work/page.tif")" = "$expected" ] || fail "the pkg-config build does not load the page"
+# The flags alone must do: no rpath or library path of our own, as the README shows it.
+for static in "" --static; do
+    # shellcheck disable=SC2046,SC2086
+    cc -std=c99 -Wall -Wextra -Werror "$source/tests/install/load_page.c" -o "$work/load_page_pc" \
+        $(pkg-config $static --cflags --libs pxtif60n)
+    [ "$("$work/load_page_pc" "$work/page.tif")" = "$expected" ] ||
+        fail "the pkg-config ${static:-shared} build does not load the page"
+done
 
 # With find_package.
 cmake -S "$source/tests/install/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
