@@ -15,4 +15,10 @@ std::string incompleteDataText(const pxtif::StoredPage& page) {
            " are blank or incomplete";
 }
 
+std::string incompletePageLine(const std::string& where, const pxtif::StoredPage& page, bool strict) {
+    const std::string text = incompleteDataText(page);
+    if (text.empty()) return "";
+    return where + ": " + text + (strict ? " (refused with --strict)" : " (written all the same; --strict refuses it)");
+}
+
 }  // namespace pxhost

@@ -12,4 +12,8 @@ namespace pxhost {
 // strip of the page is whole (or the page could not be described).
 std::string incompleteDataText(const pxtif::StoredPage& page);
 
+// A loaded page whose data ends before its rows do: "" when it is whole, otherwise the line that
+// names it (WHERE: strip 7 of 8 ends ...), as a warning or, when strict, as the refusal.
+std::string incompletePageLine(const std::string& where, const pxtif::StoredPage& page, bool strict);
+
 }  // namespace pxhost

@@ -8,7 +8,7 @@
 
 namespace pxhost {
 
-int32_t readPageComment(const std::string& path, int32_t kind, int32_t page, std::string* text) {
+int32_t readPageCommentBytes(const std::string& path, int32_t kind, int32_t page, std::string* bytes) {
     CommentBlock request{};
     request.fileName = path.c_str();
     request.kind = kind;
@@ -21,8 +21,14 @@ int32_t readPageComment(const std::string& path, int32_t kind, int32_t page, std
     request.textBufferSize = static_cast<uint32_t>(length);
     const int32_t again = fltComment(&request);
     if (again < 0) return again;
+    bytes->assign(buffer.data(), buffer.size());
+    return length;
+}
+
+int32_t readPageComment(const std::string& path, int32_t kind, int32_t page, std::string* text) {
+    const int32_t length = readPageCommentBytes(path, kind, page, text);
     // The stored text counts its terminating zero.
-    text->assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    if (length > 0) text->resize(strnlen(text->data(), text->size()));
     return length;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "file_conversion.h"
@@ -62,15 +63,19 @@ void planInput(const BatchSettings& settings, const std::string& input, InputPla
     }
 }
 
-pxhost::ConversionSettings conversionSettings(const BatchSettings& settings) {
-    return pxhost::ConversionSettings{settings.formatCode, settings.bits};
+// Warnings go above the bar.
+pxhost::ConversionSettings conversionSettings(Batch& batch) {
+    const BatchSettings& settings = batch.settings;
+    pxhost::ConversionSettings conversion{settings.formatCode, settings.bits, settings.strip, settings.strict, {}};
+    conversion.warn = [&batch](const std::string& line) { batch.meter->report("pxtif: " + line); };
+    return conversion;
 }
 
 // Converts one input into its own file.
 void convertToOwnFile(Batch& batch, size_t index) {
     const InputPlan& plan = batch.plans[index];
     const std::string problem = pxhost::convertInputToFile(batch.settings.inputs[index], plan, plan.output,
-                                                           conversionSettings(batch.settings),
+                                                           conversionSettings(batch),
                                                            [&] { batch.meter->pageDone(); });
     if (!problem.empty()) {
         batch.meter->report("pxtif: " + problem);
@@ -84,18 +89,20 @@ void convertToOwnFile(Batch& batch, size_t index) {
 void convertIntoSingleFile(Batch& batch, size_t index) {
     const std::string& input = batch.settings.inputs[index];
     const InputPlan& plan = batch.plans[index];
+    const pxhost::ConversionSettings settings = conversionSettings(batch);
     std::string problem;
+    std::set<std::string> losses;
     int32_t written = 0;
     bool holdsTurn = false;
     for (int32_t p = plan.firstPage; p <= plan.lastPage; ++p) {
-        pxhost::HostImage image;
-        if (!pxhost::readInputPage(input, plan.tiff, p, image, &problem)) break;
+        pxhost::ConvertedPage page;
+        if (!pxhost::readInputPage(input, plan.tiff, p, settings, page, &problem)) break;
         if (!holdsTurn) {
             batch.turn.waitFor(index);
             holdsTurn = true;
         }
-        if (!pxhost::saveConvertedPage(image, batch.singleOutput.path(), batch.turn.anyPageWritten,
-                                       conversionSettings(batch.settings), &problem)) {
+        if (!pxhost::saveConvertedPage(page, batch.singleOutput.path(), batch.turn.anyPageWritten, settings, &losses,
+                                       &problem)) {
             problem = batch.settings.output + ": " + problem;
             break;
         }
@@ -106,6 +113,7 @@ void convertIntoSingleFile(Batch& batch, size_t index) {
     if (!holdsTurn) batch.turn.waitFor(index);
     batch.turn.pass(index);
     batch.pagesWritten += written;
+    pxhost::warnOfLosses(input, losses, settings);
     if (!problem.empty()) {
         if (written > 0) problem += " (" + pagesText(written) + " of " + input + " were written before)";
         batch.meter->report("pxtif: " + problem);

@@ -21,12 +21,6 @@ int tiffFailure(const std::string& shown, const std::string& path, int32_t page,
     return failure(pxhost::failureLine(shown, pxhost::tiffFailureCause(path, page, result), result));
 }
 
-std::string incompletePageLine(const std::string& where, const pxtif::StoredPage& page, bool strict) {
-    const std::string text = pxhost::incompleteDataText(page);
-    if (text.empty()) return "";
-    return where + ": " + text + (strict ? " (refused with --strict)" : " (written all the same; --strict refuses it)");
-}
-
 namespace {
 
 int firstOutputError = 0;

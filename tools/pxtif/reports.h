@@ -5,7 +5,7 @@
 #include <string>
 
 #include "failure_cause.h"
-#include "stored_page.h"
+#include "incomplete_page.h"
 
 // "pxtif: COMMAND: PROBLEM (see pxtif COMMAND --help)"; returns 2.
 int usageError(const std::string& command, const std::string& problem);
@@ -17,9 +17,7 @@ int tiffFailure(const std::string& shown, const std::string& path, int32_t page,
 using pxhost::noSuchPage;
 using pxhost::pagesText;
 
-// A loaded page whose data ends before its rows do: "" when it is whole, otherwise the line that
-// names it (WHERE: strip 7 of 8 ends ...), as a warning or, when strict, as the refusal.
-std::string incompletePageLine(const std::string& where, const pxtif::StoredPage& page, bool strict);
+using pxhost::incompletePageLine;
 
 // Flushes standard output (so that what it says comes before a line on standard error), keeping
 // the cause of the first failure for the check at the end.
