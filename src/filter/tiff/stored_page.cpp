@@ -31,8 +31,10 @@ void findShortStrips(const TiffDirectory& d, StoredPage* page) {
     const int64_t planes = d.planarConfig == 2 ? std::max(d.samplesPerPixel, 1) : 1;
     const int64_t needed = perPlane * planes;
     page->stripCount = static_cast<int32_t>(std::min<int64_t>(needed, INT32_MAX));
-    // A page stored without byte counts has none to compare with but the uncompressed size.
+    // A page stored without byte counts has none to compare with but the uncompressed size; an
+    // old-style JPEG page may keep its whole stream outside the strips.
     if (d.byteCountsGuessed && d.compression != 1) return;
+    if (d.compression == 6) return;
     bool ended = false;
     for (int64_t i = 0; i < needed; ++i) {
         int64_t missing = 0;
