@@ -40,8 +40,9 @@ CODEC_PACKAGES=(zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libzstd-dev liblzm
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libpng-dev "${CODEC_PACKAGES[@]}")
 # What the whole test suite needs besides: GoogleTest, the libtiff peer and its tools, Pillow for
 # writing test inputs, the 32-bit toolchain and the codec libraries' i386 forms for the x86 build,
-# and clang with libFuzzer's runtime for the short fuzz runs.
-TEST_PACKAGES=(googletest libgtest-dev libtiff-dev libtiff-tools python3 python3-pil g++-multilib clang
+# clang with libFuzzer's runtime for the short fuzz runs, and qemu's user-mode emulator for the x86
+# tests where the kernel cannot start 32-bit programs.
+TEST_PACKAGES=(googletest libgtest-dev qemu-user libtiff-dev libtiff-tools python3 python3-pil g++-multilib clang
                libclang-rt-14-dev "${CODEC_PACKAGES[@]/%/:i386}")
 # What the Python package needs to build and to run its tests (Debian's own interpreter): pybind11,
 # numpy, Dask with its distributed scheduler, pytest, and tifffile to compare with.

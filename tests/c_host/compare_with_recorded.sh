@@ -6,10 +6,12 @@
 #   compare_with_recorded.sh C-HOST CORPUS SCRATCH
 set -u
 host=$1 corpus=$2 scratch=$3
+# A host of another architecture runs under the emulator the build names (for example qemu-i386 -L /).
+emulator=${PXTIF_HOST_EMULATOR:-}
 recorded=$(dirname "$0")/corpus_answers.txt
 [ -d "$corpus" ] || { echo "corpus absent at $corpus"; exit 77; }
 rm -rf "$scratch" && mkdir -p "$scratch/files" || exit 1
-"$host" "$scratch/files" "$corpus"/real/*.tif* "$corpus"/malformed/* >"$scratch/answers.txt" 2>&1 || exit 1
+$emulator "$host" "$scratch/files" "$corpus"/real/*.tif* "$corpus"/malformed/* >"$scratch/answers.txt" 2>&1 || exit 1
 if [ "${4:-}" = --record ]; then
     cp "$scratch/answers.txt" "$recorded"
     exit 0
