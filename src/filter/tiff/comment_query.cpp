@@ -11,6 +11,7 @@
 #include "tiff/short_text.h"
 #include "tiff/tiff_numbers.h"
 #include "tiff/visited_directories.h"
+#include "tiff/walk_memory.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 
@@ -21,23 +22,46 @@ namespace {
 // Steps from the first directory to page pageNumber without decoding. A link into the header, or
 // one to a directory already reached, ends the chain on the directory before; unlike the page walk,
 // this walk reads the link unsigned and follows one into the file's last bytes, and a link the
-// kernel cannot seek to is reported, not taken as the end. 1 when the cursor names the
-// page to search and the position is on its first entry, else the query's result code.
-int32_t walkToCommentPage(int32_t handle, TiffCursor* cursor, int32_t pageNumber) {
-    int32_t linkPosition = cursor->directoryOffset + 2;  // readHeader has just read the count there
+// kernel cannot seek to is reported, not taken as the end. It goes on from the thread's memory of
+// its last walk of the file where that holds (walk_memory.h), and remembers the pages it reaches.
+// 1 when the cursor names the page to search and the position is on its first entry, else the
+// query's result code.
+int32_t walkToCommentPage(int32_t handle, int32_t fileSize, TiffCursor* cursor, int32_t pageNumber) {
+    WalkMemory& memory = walkMemory(WalkKind::comments);
+    DirectoryReader reader(handle, fileSize, nullptr, 0);
+    const int32_t wanted = pageNumber < 1 ? 1 : pageNumber;
+    int32_t page = fileSize < 0 ? 0 : recallStart(memory, reader, cursor, wanted);
+    if (page == 0) {
+        uint64_t digest = 0;
+        uint32_t link = 0;
+        page = 1;
+        if (fileSize >= 0 && readDirectoryDigest(reader, *cursor, &digest, &link)) {
+            startWalk(memory, fileSize, *cursor, digest, link);
+        } else {
+            forgetWalk(memory);
+        }
+    }
+    bool recording = memory.fileSize >= 0 && rememberedPages(memory) == page;
     VisitedDirectories visited;
     visitedAdd(&visited, cursor->directoryOffset);
-    for (int32_t page = 1; page < pageNumber; ++page) {
+    const auto reached = [&](int32_t offset) {
+        return recording ? rememberedOffset(memory, offset) : visitedContains(visited, offset);
+    };
+    int32_t linkPosition = cursor->directoryOffset + 2;
+    // The memory's reads moved the position; without them it is already on the first entry.
+    if (fileSize >= 0 && krnSeek(handle, linkPosition, krnSeekSet) == -1) return pxSeekFailed;
+    for (; page < wanted && !(recording && memory.chainEnded); ++page) {
         if (krnSeek(handle, entryBytes * directoryEntryCount(*cursor), krnSeekCurrent) == -1) return pxSeekFailed;
         uint8_t bytes[4];
         if (krnRead(handle, bytes, 4) != 4) return pxShortRead;
         const uint32_t link = pxcommon::readU32(bytes, cursor->byteOrder);
         const auto target = static_cast<int32_t>(link);
-        if (linkIntoHeader(link) || visitedContains(visited, target)) {
+        if (linkIntoHeader(link) || reached(target)) {
             if (krnSeek(handle, linkPosition, krnSeekSet) == -1) return pxSeekFailed;
+            memory.chainEnded = recording;
             break;
         }
-        if (visitedAdd(&visited, target) < 0) return pxNoMemory;
+        if (!recording && visitedAdd(&visited, target) < 0) return pxNoMemory;
         // A link beyond the signed range makes the seek fail, as any unreachable place does.
         if (krnSeek(handle, target, krnSeekSet) == -1) return pxSeekFailed;
         uint8_t count[2];
@@ -45,6 +69,19 @@ int32_t walkToCommentPage(int32_t handle, TiffCursor* cursor, int32_t pageNumber
         linkPosition = target + 2;
         cursor->directoryOffset = target;
         cursor->entryCount = static_cast<int16_t>(pxcommon::readU16(count, cursor->byteOrder));
+        if (!recording) continue;
+        uint64_t digest = 0;
+        uint32_t stored = 0;
+        if (!readDirectoryDigest(reader, *cursor, &digest, &stored) ||
+            !rememberPage(memory, target, digest, stored)) {
+            // Too long a chain, or a directory that cannot be read whole: the walk goes on by itself.
+            for (const int32_t offset : memory.offsets) {
+                if (visitedAdd(&visited, offset) < 0) return pxNoMemory;
+            }
+            forgetWalk(memory);
+            recording = false;
+        }
+        if (krnSeek(handle, linkPosition, krnSeekSet) == -1) return pxSeekFailed;
     }
     return pxOk;
 }
@@ -108,7 +145,7 @@ int32_t PXTIF_CALL fltComment(CommentBlock* request) {
     krnSeek(handle, 0, krnSeekSet);
     TiffCursor cursor{};
     if (!readHeader(handle, &cursor)) return pxNotFound;
-    const int32_t walked = walkToCommentPage(handle, &cursor, request->pageNumber);
+    const int32_t walked = walkToCommentPage(handle, fileSize, &cursor, request->pageNumber);
     if (walked != pxOk) return walked;
     return copyText(handle, cursor, tag, fileSize, request);
 }
