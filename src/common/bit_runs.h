@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "compiler.h"
+
 namespace pxcommon {
 
 // Takes the changes of one row from left to right (positions never decreasing) and writes the row a
@@ -65,7 +67,7 @@ private:
         const int32_t first = word * 8;
         const int32_t rowBytes = (width_ + 7) >> 3;
         if (first + 8 <= rowBytes) {
-            const uint64_t bytes = __builtin_bswap64(pixels);
+            const uint64_t bytes = byteSwap(pixels);
             std::memcpy(row_ + first, &bytes, sizeof bytes);
             return;
         }

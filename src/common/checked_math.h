@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "compiler.h"
+
 namespace pxcommon {
 
 template <typename T>
 constexpr bool checkedAdd(T a, T b, T* result) {
     T sum;
-    if (__builtin_add_overflow(a, b, &sum)) return false;
+    if (addOverflows(a, b, &sum)) return false;
     *result = sum;
     return true;
 }
@@ -18,7 +20,7 @@ constexpr bool checkedAdd(T a, T b, T* result) {
 template <typename T>
 constexpr bool checkedMul(T a, T b, T* result) {
     T product;
-    if (__builtin_mul_overflow(a, b, &product)) return false;
+    if (mulOverflows(a, b, &product)) return false;
     *result = product;
     return true;
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "bit_reversal.h"
+#include "compiler.h"
 
 namespace pxcommon {
 
@@ -36,7 +37,7 @@ inline uint64_t reverseBitsInBytes(uint64_t word) {
 // needs it. Kept out of line (it runs once a buffer), and given and returning the reader by value
 // so that the decoding loops can keep theirs in registers.
 template <typename Source>
-__attribute__((noinline)) T4BitReader t4RefillSlow(T4BitReader reader, Source& source) {
+PXCOMMON_NOINLINE T4BitReader t4RefillSlow(T4BitReader reader, Source& source) {
     if (reader.bits < 0) return reader;  // already past the end: only zeros follow
     while (reader.bits <= 56) {
         if (reader.next == reader.end && (reader.bits >= Source::loadBelow || !source.load(reader))) return reader;
@@ -57,7 +58,7 @@ inline void t4Refill(T4BitReader& reader, Source& source) {
         // window's low bits stay zero and the row ends keep their byte boundaries.
         uint64_t word = 0;
         std::memcpy(&word, reader.next, sizeof word);
-        word = __builtin_bswap64(word);
+        word = byteSwap(word);
         if (reader.reversed) word = reverseBitsInBytes(word);
         const int32_t bytes = (64 - reader.bits) >> 3;
         const int32_t taken = bytes * 8;

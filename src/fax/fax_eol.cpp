@@ -1,5 +1,7 @@
 #include "fax_eol.h"
 
+#include "compiler.h"
+
 namespace pxfax {
 namespace {
 
@@ -12,7 +14,7 @@ int32_t zerosBeforeNextOne(FaxBitReader& reader, int32_t* zeros) {
     for (;;) {
         faxRefill(reader);
         if (reader.bits <= 0) return -1;
-        if (reader.window != 0) return __builtin_clzll(reader.window);
+        if (reader.window != 0) return pxcommon::leadingZeros(reader.window);
         *zeros = *zeros + reader.bits < eolZeros ? *zeros + reader.bits : eolZeros;
         reader.window = 0;
         reader.bits = 0;

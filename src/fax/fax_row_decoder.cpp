@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "compiler.h"
 #include "t4_decode_tables.h"
 
 namespace pxfax {
@@ -40,13 +41,13 @@ struct PaintingSink : ChangesSink {
 
 // Hands the turns of a finished word to the painter: out of line, so that the plain loop keeps only
 // the word at hand and its turns in registers.
-__attribute__((noinline)) void handOverTurns(pxcommon::ChangePainter& painter, int32_t word, uint64_t turns) {
+PXCOMMON_NOINLINE void handOverTurns(pxcommon::ChangePainter& painter, int32_t word, uint64_t turns) {
     painter.turnWord(word, turns);
 }
 
 // Draws the changes the run loop left before the plain loop takes over: out of line with a copy of
 // the painter, as the drawing loop runs fastest on its own with the painter in registers.
-__attribute__((noinline)) void turnAll(pxcommon::ChangePainter& painter, const int32_t* positions, int32_t count) {
+PXCOMMON_NOINLINE void turnAll(pxcommon::ChangePainter& painter, const int32_t* positions, int32_t count) {
     pxcommon::ChangePainter local = painter;
     for (int32_t i = 0; i < count; ++i) local.turn(positions[i]);
     painter = local;
@@ -92,7 +93,7 @@ struct TwoDRowState {
 // fastest in a loop of their own). Each loop is a function of its own, so that the registers the
 // plain loop's drawing takes do not cost the run loop its own (text pages ran slower inlined).
 template <bool TakeRuns>
-__attribute__((noinline)) bool decodeTwoDModes(TwoDRowState& state, FaxStripInput& input, int32_t width, const FaxChanges& refLine,
+PXCOMMON_NOINLINE bool decodeTwoDModes(TwoDRowState& state, FaxStripInput& input, int32_t width, const FaxChanges& refLine,
                             pxcommon::ChangePainter& painter) {
     // Local copies of the reader and the row's array: the stores of changes cannot alias them, so
     // they stay in registers.
@@ -144,7 +145,7 @@ __attribute__((noinline)) bool decodeTwoDModes(TwoDRowState& state, FaxStripInpu
             // Bits that are all V0 codes: the run goes on for as many one bits as the window
             // holds (text pages have long stretches of them; its zero bits past the valid ones end
             // it), and the entry reads as V0 past its last code.
-            if (codes == pxcommon::t4VerticalRunBits) codes = __builtin_clzll(~in.window | 1);
+            if (codes == pxcommon::t4VerticalRunBits) codes = pxcommon::leadingZeros(~in.window | 1);
             if (codes != 0 && sink.count + codes <= sink.capacity) {
                 run >>= pxcommon::t4VerticalRunCountBits;
                 int32_t used = 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "compiler.h"
+
 namespace pxfax {
 
 void faxPrepareScanRow(const uint8_t* row, int32_t width, bool invert, uint8_t* scan) {
@@ -28,7 +30,7 @@ void faxScanChanges(const uint8_t* scan, int32_t width, FaxChanges& changes) {
         uint64_t turns = pixels ^ ((pixels >> 1) | (previous << 63));
         previous = pixels & 1;
         while (turns != 0) {
-            const int32_t bit = __builtin_clzll(turns);
+            const int32_t bit = pxcommon::leadingZeros(turns);
             const int32_t position = 64 * w + bit;
             if (position >= width) break;  // a row ending black turns back at the width
             positions[count++] = position;

@@ -4,6 +4,7 @@
 // statically gets the hooks too.
 #include <pthread.h>
 
+#include "compiler.h"
 #include "frame/thread_local_storage.h"
 #include "pxtif/filter.h"
 
@@ -25,5 +26,5 @@ void releaseThreadSlot(uint32_t slot) { pthread_key_delete(static_cast<pthread_k
 
 }  // namespace pxtif
 
-__attribute__((constructor)) static void moduleLoaded() { DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr); }
-__attribute__((destructor)) static void moduleUnloaded() { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }
+PXCOMMON_RUNS_AT_LOAD static void moduleLoaded() { DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr); }
+PXCOMMON_RUNS_AT_UNLOAD static void moduleUnloaded() { DllMain(nullptr, DLL_PROCESS_DETACH, nullptr); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "compiler.h"
 #include "pxtif/filter.h"
 #include "pxtif/kernel.h"
 
@@ -33,13 +34,13 @@ uint32_t load32(const uint8_t* bytes) {
 
 uint32_t bigEndian32(const uint8_t* bytes) {
     const uint32_t word = load32(bytes);
-    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(word);
+    if constexpr (std::endian::native == std::endian::little) return pxcommon::byteSwap(word);
     return word;
 }
 
 uint32_t littleEndian32(const uint8_t* bytes) {
     const uint32_t word = load32(bytes);
-    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(word);
+    if constexpr (std::endian::native == std::endian::big) return pxcommon::byteSwap(word);
     return word;
 }
 
