@@ -35,6 +35,11 @@
 
 namespace pxcommon {
 
+// A band of tiles spans the page's width for a tile's rows, both from the file: one of more bytes is
+// refused as no memory and never asked of the heap. The filter bounds every working block of a load
+// by it too.
+constexpr int64_t largestTileBandBytes = int64_t{256} * 1024 * 1024;
+
 // The page's geometry as the hand-over needs it, and the ways its users differ.
 struct BandLayout {
     int32_t rowsPerStrip = 0;  // rows of a strip, or the tile length; in the stripLayout 0 or less

@@ -15,9 +15,6 @@ using pxfax::FaxStripDecoder;
 
 // The input buffer never grows past this, however large a strip is.
 constexpr int32_t inputBufferLimit = 65536;
-// A band of tiles spans the page's width for a tile's rows, both from the file: a larger one is
-// refused as no memory, as the filter refuses its working blocks, and never asked of the heap.
-constexpr int32_t largestTileBand = 256 * 1024 * 1024;
 
 // The walk of the host's table: it ends at a 0 entry in either list, a strip is cut to the file (one
 // that lies outside it is white), every strip is sought, a seek that fails ends the page with
@@ -117,7 +114,7 @@ int32_t PXTIF_CALL faxLoad(LoadBlock* /*request*/, int32_t fileHandle, const Fax
     layout.rowsPerStrip = strips->rowsPerStrip > 0 ? strips->rowsPerStrip : height;
     layout.tileWidth = width;
     layout.tileRowBytes = (width + 7) / 8;
-    layout.largestBand = largestTileBand;
+    layout.largestBand = pxcommon::largestTileBandBytes;
     layout.bandFill = decoder.blankIsBlack ? 0xFF : 0x00;
     layout.skipsColumnsPastLine = true;
     if (bitmap->width != width && (bitmap->width <= 0 || bitmap->bytesPerLine <= 0)) return pxUnsupportedCompression;

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "band_delivery.h"
 #include "checked_math.h"
 
 namespace pxtif {
 
-constexpr int64_t maxLoadBlockBytes = int64_t{256} * 1024 * 1024;
+constexpr int64_t maxLoadBlockBytes = pxcommon::largestTileBandBytes;
 
 // count x unit + extra bytes, when all are non-negative and the total stays within the bound.
 inline bool loadBlockSize(int64_t count, int64_t unit, int64_t extra, int32_t* size) {
