@@ -2,7 +2,8 @@
 # The whole test suite: release build, the ASan + UBSan build, the TSan build, the 32-bit x86
 # build of the libraries with their unit tests, the 32-bit Windows DLLs with their tests under wine
 # (after release, whose results they are compared with), the build of the benchmark programs
-# (bench: built so that they keep compiling, never run here), a short run of every fuzz target, and
+# (bench: built so that they keep compiling, and bench/compare --quick run for its checks that both
+# sides give the same pixels and bytes, never for its times), a short run of every fuzz target, and
 # the Python package installed as the README says, with its tests (python). The release, ASan and
 # debug builds also build the Python package and run its tests among theirs.
 # Pass preset names to run only those (release asan tsan x86 win32 bench fuzz python debug).
@@ -32,6 +33,10 @@ for preset in "${presets[@]}"; do
     if [ "$preset" = bench ]; then
         cmake --preset bench >/dev/null
         cmake --build --preset bench -j "$jobs"
+        # The quick comparison for its checks alone: it fails when the two sides give different
+        # pixels or bytes. Its times, taken on a busy machine, are not looked at.
+        compare_log=build/bench/compare-quick.log
+        build/bench/bench/compare --quick >"$compare_log" 2>&1 || { cat "$compare_log"; exit 1; }
         continue
     fi
     if [ "$preset" = fuzz ]; then
