@@ -39,6 +39,43 @@ def tiff(im, **options):
     return out.getvalue()
 
 
+def raw_tiff(width, height, bits, photometric, data, extra=(), planar=1):
+    """A little-endian page of one strip (or one strip a plane), its samples given as stored:
+    bits is the list of BitsPerSample, extra more (tag, type, values) entries."""
+    samples = len(bits)
+    strips = [data] if planar == 1 else [data[i * len(data) // samples : (i + 1) * len(data) // samples] for i in range(samples)]
+    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, bits), (259, 3, [1]), (262, 3, [photometric]),
+               (277, 3, [samples]), (278, 4, [height]), (284, 3, [planar])] + list(extra)
+    body = bytearray(b"II*\0\0\0\0\0")
+    offsets = []
+    for strip in strips:
+        offsets.append(len(body))
+        body += strip
+    entries += [(273, 4, offsets), (279, 4, [len(strip) for strip in strips])]
+    entries.sort()
+    if len(body) % 2:
+        body += b"\0"
+    ifd = len(body)
+    struct.pack_into("<I", body, 4, ifd)
+    out = bytearray(struct.pack("<H", len(entries)))
+    late = bytearray()
+    late_at = ifd + 2 + 12 * len(entries) + 4
+    for tag, typ, values in entries:
+        fmt = {3: "H", 4: "I", 5: "II"}[typ]
+        packed = b"".join(struct.pack("<" + fmt, *(v if isinstance(v, tuple) else (v,))) for v in values)
+        if len(packed) <= 4:
+            out += struct.pack("<HHI", tag, typ, len(values)) + packed.ljust(4, b"\0")
+        else:
+            out += struct.pack("<HHII", tag, typ, len(values), late_at + len(late))
+            late += packed
+    out += b"\0\0\0\0"
+    return bytes(body + out + late)
+
+
+def ramp(count, seed):
+    return bytes(((i * 37 + seed) ^ (i >> 3)) & 255 for i in range(count))
+
+
 def first_strip(data):
     """The first strip of a little-endian file Pillow wrote."""
     assert data[:2] == b"II"
@@ -80,6 +117,15 @@ def main():
     multi = io.BytesIO()
     image("L", (16, 4), 11).save(multi, "TIFF", save_all=True, append_images=[image("RGB", (8, 8), 12), image("1", (30, 3), 13)])
     pages["three-pages"] = multi.getvalue()
+    # Samples the host is shown another way than stored.
+    pages["grey-alpha-packbits"] = tiff(image("LA", (19, 7), 15), compression="packbits")
+    pages["rgb16-raw"] = raw_tiff(13, 5, [16, 16, 16], 2, ramp(13 * 5 * 6, 16))
+    pages["rgba16-planar"] = raw_tiff(11, 4, [16] * 4, 2, ramp(11 * 4 * 8, 17), [(338, 3, [2])], planar=2)
+    pages["cmyk16-raw"] = raw_tiff(9, 4, [16] * 4, 5, ramp(9 * 4 * 8, 18))
+    pages["grey2-fill-order-2"] = raw_tiff(21, 6, [2], 1, ramp(6 * 6, 19), [(266, 3, [2])])
+    pages["palette2-raw"] = raw_tiff(17, 5, [2], 3, ramp(5 * 5, 20), [(320, 3, [0, 0x4000, 0x8000, 0xFFFF] * 3)])
+    pages["ycbcr-raw"] = raw_tiff(15, 6, [8, 8, 8], 6, ramp(15 * 6 * 3, 21),
+                                  [(530, 3, [1, 1]), (532, 5, [(16, 1), (235, 1), (128, 1), (240, 1), (128, 1), (240, 1)])])
     for name, data in pages.items():
         write("read", name + ".tif", data)
 

@@ -26,6 +26,9 @@ struct BenchCase {
     std::function<std::string()> checkOutputs;
     // The digest every run must give; without it, every run must give the first run's.
     std::optional<uint64_t> expected;
+    // The sides convert colours in different arithmetic and may differ by a level: each side's
+    // runs must give that side's first result.
+    bool sidesRoundApart = false;
 };
 
 }  // namespace compare

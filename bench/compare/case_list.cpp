@@ -8,6 +8,7 @@
 #include "compare/input_files.h"
 #include "compare/libtiff_side.h"
 #include "compare/our_side.h"
+#include "compare/sample_form_cases.h"
 #include "pxtif/filter.h"
 
 namespace compare {
@@ -156,6 +157,11 @@ CaseList generatedCases(const std::string& folder, const Sizes& sizes, const std
     };
     for (Picture& p : photos) addLoads(list, p, photoStorages, folder, only);
     for (Picture& p : pages) addLoads(list, p, pageStorages, folder, only);
+    // Samples the host shows another way than stored, from the RGB photograph.
+    if (const std::string name = "load rgb16 none strips-64"; wanted(name, only))
+        list.cases.push_back(rgb16LoadCase(name, folder + "/rgb16.tif", photos[0].image(), 64));
+    if (const std::string name = "load ycbcr none strips-64"; wanted(name, only))
+        list.cases.push_back(ycbcrLoadCase(name, folder + "/ycbcr.tif", photos[0].image(), 64));
 
     // libtiff stores a save in the strips ours chose, so that both do the same work; our Modified
     // Huffman pages have a strip a row, so those are also given with libtiff's page in one strip.

@@ -77,9 +77,11 @@ CaseResult runCase(const BenchCase& c, int32_t rounds) {
         if (const std::string why = c.setUp(); !why.empty()) return fail(why);
     }
     std::optional<uint64_t> expected = c.expected;
+    std::vector<std::optional<uint64_t>> expectedOf(sides.size(), c.expected);
+    const auto expectedFor = [&](size_t i) -> std::optional<uint64_t>& { return c.sidesRoundApart ? expectedOf[i] : expected; };
     // libtiff runs first, so that a failure of ours reads as ours to differ.
     for (size_t i = sides.size(); i-- > 0;) {
-        if (const std::string why = runOnce(sides[i], expected, false); !why.empty())
+        if (const std::string why = runOnce(sides[i], expectedFor(i), false); !why.empty())
             return fail(std::string(names[i]) + ": " + why);
     }
     if (c.checkOutputs) {
@@ -88,7 +90,7 @@ CaseResult runCase(const BenchCase& c, int32_t rounds) {
     for (int32_t round = 0; round < rounds; ++round) {
         for (size_t k = 0; k < sides.size(); ++k) {
             const size_t i = (k + size_t(round)) % sides.size();
-            if (const std::string why = runOnce(sides[i], expected, true); !why.empty())
+            if (const std::string why = runOnce(sides[i], expectedFor(i), true); !why.empty())
                 return fail(std::string(names[i]) + " in round " + std::to_string(round + 1) + ": " + why);
         }
     }

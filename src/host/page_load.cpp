@@ -24,7 +24,12 @@ int32_t describePage(const std::string& path, int32_t pageNumber, ImageInfo* inf
 int32_t requestedDepth(const std::string& path, int32_t pageNumber) {
     ImageInfo info{};
     if (describePage(path, pageNumber, &info) != 1) return 8;
-    return info.bitsPerPixel == 12 ? 8 : info.bitsPerPixel;
+    const int32_t bits = info.bitsPerPixel;
+    if (bits == 12) return 8;
+    for (const int32_t depth : {1, 4, 8, 16, 24}) {
+        if (bits <= depth) return depth;
+    }
+    return 32;
 }
 
 int32_t countPages(const std::string& path) {

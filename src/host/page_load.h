@@ -18,8 +18,10 @@ int32_t countPages(const std::string& path);
 // the filter's result, or pxCannotOpen.
 int32_t describePage(const std::string& path, int32_t pageNumber, ImageInfo* info);
 
-// The depth to ask fltLoad for: the page's own, a 12-bit page as 8; 8 when the page cannot be
-// described, so that the load itself reports why the page cannot be read.
+// The depth to ask fltLoad for: the page's own, a 12-bit page as 8, and other depths a bitmap does
+// not have (2 bits, 16-bit samples of colour) as the next one up, at most 32: the filter sets the
+// bitmap up at the depth it delivers the page in. 8 when the page cannot be described, so that the
+// load itself reports why the page cannot be read.
 int32_t requestedDepth(const std::string& path, int32_t pageNumber);
 
 // 1 when the page was delivered into `page`, in display order with its Orientation applied;

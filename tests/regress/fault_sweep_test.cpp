@@ -285,12 +285,21 @@ constexpr uint32_t H = 20;  // rows; strips of 8 leave a short last strip
 Bytes lzw(const Rows& rows) { return codedStrip(rows, saveFormatLzw); }
 Bytes group4(const Rows& rows) { return codedStrip(rows, saveFormatGroup4); }
 
-// The planes of chunky rows of 3 samples, each as rows of its own.
-std::vector<Rows> planesOf(const Rows& rows) {
-    std::vector<Rows> planes(3, Rows(rows.size(), std::vector<uint8_t>(rows[0].size() / 3)));
+// The planes of chunky rows of count samples of a byte, each as rows of its own.
+std::vector<Rows> planesOf(const Rows& rows, size_t count = 3) {
+    std::vector<Rows> planes(count, Rows(rows.size(), std::vector<uint8_t>(rows[0].size() / count)));
     for (size_t y = 0; y < rows.size(); ++y)
-        for (size_t x = 0; x < rows[0].size(); ++x) planes[x % 3][y][x / 3] = rows[y][x];
+        for (size_t x = 0; x < rows[0].size(); ++x) planes[x % count][y][x / count] = rows[y][x];
     return planes;
+}
+
+// The ReferenceBlackWhite of studio-range YCbCr, six rationals out of line.
+Bytes studioRange(const TiffBuilder& b) {
+    Bytes values;
+    for (uint32_t v : {16u, 235u, 128u, 240u, 128u, 240u}) {
+        for (const Bytes& part : {b.u32(v), b.u32(1)}) values.insert(values.end(), part.begin(), part.end());
+    }
+    return values;
 }
 
 Bytes faxPage(int32_t formatCode, uint32_t saveOptions) {
@@ -448,6 +457,39 @@ const Input inputs[] = {
      },
      {24, 32},
      3},
+    // Samples shown another way than stored: reduced, widened, converted, turned around.
+    {"Rgb16Strips",
+     [] { return strippedPage(W, H, 16, 3, 1, 2, 8, coded(patternRows(H, W * 6, 30), 8, plain), 'M'); },
+     {24, 32}},
+    {"Cmyk16PackBits",
+     [] { return strippedPage(W, H, 16, 4, 32773, 5, 8, coded(patternRows(H, W * 8, 31), 8, packBits)); },
+     {32, 24}},
+    {"GreyAlphaPlanarPackBits",
+     [] {
+         TiffBuilder b;
+         std::vector<Bytes> strips;
+         for (const Rows& plane : planesOf(patternRows(H, W * 2, 32), 2)) {
+             for (Bytes& s : coded(plane, 8, packBits)) strips.push_back(s);
+         }
+         page(b, W, H, 8, 2, 32773, 1).shorts(284, {2}).shorts(338, {1}).shorts(278, {8}).strips(strips);
+         return b.bytes();
+     },
+     {32, 24}},
+    {"Grey2FillOrder2",
+     [] {
+         TiffBuilder b;
+         page(b, W, H, 2, 1, 1, 0).shorts(266, {2}).shorts(278, {8}).strips(coded(patternRows(H, W / 4, 33), 8, plain));
+         return b.bytes();
+     },
+     {4, 8}},
+    {"YCbCrStudioRange",
+     [] {
+         TiffBuilder b;
+         page(b, W, H, 8, 3, 1, 6).shorts(530, {1, 1}).shorts(278, {8});
+         b.outOfLine(532, testsupport::tRational, 6, studioRange(b)).strips(coded(patternRows(H, W * 3, 34), 8, plain));
+         return b.bytes();
+     },
+     {24, 32}},
     {"LzwPlanar",
      [] {
          TiffBuilder b;

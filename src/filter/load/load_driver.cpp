@@ -111,6 +111,13 @@ int32_t PXTIF_CALL fltLoad(LoadBlock* request) {
     if (bitmap->bitsPerPixel <= 8 && bitmap->colorCount > 0) krnUpdatePalette(bitmap);
     finishBitmapHeader(bitmap, requestedBits, directory.paletteColors);
 
+    // The tables of a colour rule, made once for the page, live as long as the load.
+    ColourTables colourTables;
+    if (colourRuleHasTables(directory.colourRule)) {
+        buildColourTables(directory, &colourTables);
+        page.colourTables = &colourTables;
+    }
+
     // From here on the page is read-only: every reader takes what it needs from the record.
     completePageRecord(&page);
     return readPage(request, page);

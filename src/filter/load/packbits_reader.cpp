@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "load/packbits_planes_reader.h"
 #include "load/packbits_row.h"
 #include "load/row_reader.h"
 #include "load/stored_row_conversion.h"
@@ -60,7 +61,7 @@ struct PackBitsRows {
 }  // namespace
 
 int32_t readPackBitsPage(const PageLoad& page) {
-    if (page.planar) return pxUnsupportedCompression;
+    if (page.planar) return readPackBitsPlanes(page);
     BandHandover handover;
     pxcommon::KrnBlock rowBuffer;
     int32_t rowSize = 0;

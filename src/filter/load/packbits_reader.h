@@ -9,8 +9,8 @@ namespace pxtif {
 
 // Decodes every row of the page from the strip source (strip_source.h) and hands it over; 12-bit
 // rows are reduced to 8 bits and CMYK rows turned into RGB like uncompressed ones. pxOk, the host's
-// stop value, pxNoMemory, pxBadHeader (tiles without geometry) or pxUnsupportedCompression (planar
-// pages, whose planes would each need a stream of their own).
+// stop value, pxNoMemory, pxBadHeader (tiles without geometry), or what the planar reader
+// (packbits_planes_reader.h) answers for a planar page.
 int32_t readPackBitsPage(const PageLoad& page);
 
 }  // namespace pxtif

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "bit_reversal.h"
+#include "load/colour_rule.h"
 #include "load/load_limits.h"
 #include "load/packbits_row.h"
 #include "load/row_form.h"
@@ -32,13 +33,19 @@ struct PageLoad {
     bool stripLayout = true;    // the bitmap is as wide as the strips or tiles (see band_handover.h)
     int32_t tileRowBytes = 0;   // deliveredRowBytes: bytes one strip or tile row takes in a band row
     bool rowsInPlace = false;   // a stored row can be handed over where it was read (rowsHandedOverInPlace)
+    const ColourTables* colourTables = nullptr;  // the directory's colourRule's (buildColourTables)
 };
 
 // Bytes one tile row takes in a band row: the delivered row (a reduced 12-bit row has one byte per
-// pixel, not the two it was read at; the other row forms as they convert).
+// pixel, not the two it was read at; the other row forms and colour rules as they convert, which
+// adjustPageForLoad has checked to fit).
 inline int32_t deliveredRowBytes(const PageLoad& page) {
-    if (page.reduce12) return std::max(page.directory->tileWidth, 0);
-    return convertedRowBytes(page.directory->rowForm, page.directory->tileWidth, page.rowBytes);
+    const TiffDirectory& directory = *page.directory;
+    const int32_t pixels = std::max(directory.tileWidth, 0);
+    if (page.reduce12) return pixels;
+    const int32_t pixelBytes = colourRulePixelBytes(directory.colourRule);
+    if (pixelBytes > 0) return pixelBytes * pixels;
+    return convertedRowBytes(directory.rowForm, pixels, page.rowBytes, directory.samplesPerPixel);
 }
 
 // Bytes a row buffer needs: the decoded row, the converted row or, in the strip layout, a whole
@@ -55,16 +62,14 @@ inline bool isPlanarPage(const TiffDirectory& directory) {
     return directory.planarConfig == planar::separate && directory.samplesPerPixel > 1;
 }
 
-// FillOrder 2 stores each byte's first pixel in its lowest bit. Pages of 1 and 4 bits a pixel are
-// turned around to the usual order as they are read; deeper samples are handed over as stored.
-inline bool storesBitsReversed(const TiffDirectory& directory) {
-    return directory.fillOrder == fillOrderLowBitFirst && (directory.bitsPerPixel == 1 || directory.bitsPerPixel == 4);
-}
+// FillOrder 2 stores each byte's first bit in its lowest bit. Every byte of such a page is turned
+// around as it is read, whatever the depth, as other readers do.
+inline bool storesBitsReversed(const TiffDirectory& directory) { return directory.fillOrder == fillOrderLowBitFirst; }
 
 inline void reverseStoredBits(uint8_t* bytes, int32_t count) { pxcommon::reverseBitOrder(bytes, count); }
 
-// Separated pages of four 8-bit inks become RGB; with any other depth a row has no four-byte pixels
-// to convert and is delivered as stored.
+// Separated pages of four 8-bit inks (as stored, or reduced to 8 bits) become RGB; with any other
+// depth a row has no four-byte pixels to convert and is delivered as stored.
 inline bool convertsCmyk(const TiffDirectory& directory) {
     return directory.photometric == photometric::separated && directory.bitsPerPixel == 32;
 }

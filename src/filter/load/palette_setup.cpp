@@ -6,6 +6,7 @@
 #include "byte_order.h"
 #include "checked_math.h"
 #include "kernel_guards.h"
+#include "load/row_form.h"
 #include "tiff/tiff_numbers.h"
 #include "pxtif/kernel.h"
 
@@ -69,6 +70,12 @@ void greyPalette(TiffDirectory* directory, HostBitmap* bitmap) {
         const auto g = static_cast<uint8_t>(level);
         palette[j] = PxRgbQuad{g, g, g, 0};
     };
+    if (directory->rowForm == rowFormWidened2) {
+        // 2-bit grey delivered as 4-bit indices 0 to 3: the four levels as other readers show them.
+        directory->paletteColors = 4;
+        for (int32_t j = 0; j < 4; ++j) grey(j, blackIsZero ? 85 * j : 255 - 85 * j);
+        return;
+    }
     switch (directory->bitsPerPixel) {
         case 1:
             directory->paletteColors = 2;

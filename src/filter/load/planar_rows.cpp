@@ -6,10 +6,16 @@
 
 namespace pxtif {
 
-int32_t planPlanarRows(const TiffDirectory& directory, PlanarRows* planar) {
+int32_t planPlanarRows(const PageLoad& page, PlanarRows* planar) {
+    const TiffDirectory& directory = *page.directory;
     planar->planes = directory.samplesPerPixel;
-    if (static_cast<int64_t>(directory.samplesPerPixel) * 8 != directory.bitsPerPixel) return pxUnsupportedCompression;
-    planar->planeRowBytes = directory.tileWidth;
+    if (directory.sampleBits != 8 && directory.sampleBits != 16) return pxUnsupportedCompression;
+    planar->sampleBytes = static_cast<int32_t>(directory.sampleBits / 8);
+    // Every sample of the pixel as deep as the first: the stored row is the planes' rows together.
+    const int64_t planeRowBytes = int64_t{directory.tileWidth} * planar->sampleBytes;
+    if (planeRowBytes * directory.samplesPerPixel != page.rowBytes) return pxUnsupportedCompression;
+    planar->pixels = directory.tileWidth;
+    planar->planeRowBytes = static_cast<int32_t>(planeRowBytes);
     planar->stripsPerPlane = directory.stripCount / directory.samplesPerPixel;
     if (planar->stripsPerPlane == 0) return pxBadHeader;
     // Without RowsPerStrip a plane is one strip of the whole page.
@@ -18,10 +24,17 @@ int32_t planPlanarRows(const TiffDirectory& directory, PlanarRows* planar) {
 }
 
 void interleavePlanes(const uint8_t* planeBuffer, int32_t planeRowBytes, int32_t planes, int32_t pixelCount,
-                      uint8_t* row) {
+                      uint8_t* row, int32_t sampleBytes) {
     for (int32_t k = 0; k < planes; ++k) {
         const uint8_t* plane = planeBuffer + static_cast<int64_t>(k) * planeRowBytes;
-        for (int32_t i = 0; i < pixelCount; ++i) row[static_cast<int64_t>(i) * planes + k] = plane[i];
+        if (sampleBytes == 1) {
+            for (int32_t i = 0; i < pixelCount; ++i) row[static_cast<int64_t>(i) * planes + k] = plane[i];
+            continue;
+        }
+        for (int32_t i = 0; i < pixelCount; ++i) {
+            const int64_t at = (static_cast<int64_t>(i) * planes + k) * sampleBytes;
+            for (int32_t b = 0; b < sampleBytes; ++b) row[at + b] = plane[static_cast<int64_t>(i) * sampleBytes + b];
+        }
     }
 }
 
@@ -80,14 +93,15 @@ void readPlanarRow(const StripSource& source, const PlanarRows& planar, const Ba
     // A tile column shows at most the line's bytes from its start: the rest of a tile far wider than
     // the bitmap is not interleaved (each conversion runs left to right, so the bytes shown are the
     // same).
-    int32_t pixels = planar.planeRowBytes;
+    int32_t pixels = planar.pixels;
     if (!handover.stripLayout && planar.planes > 0) {
         const int64_t shownBytes =
             std::max<int64_t>(0, handover.bytesPerLine - static_cast<int64_t>(column) * handover.tileRowBytes);
         const int64_t storedBytes = storedBytesReaching(std::min<int64_t>(shownBytes, handover.tileRowBytes));
-        pixels = static_cast<int32_t>(std::min<int64_t>(pixels, (storedBytes + planar.planes - 1) / planar.planes));
+        const int64_t pixelBytes = int64_t{planar.planes} * planar.sampleBytes;
+        pixels = static_cast<int32_t>(std::min<int64_t>(pixels, (storedBytes + pixelBytes - 1) / pixelBytes));
     }
-    interleavePlanes(planeBuffer, planar.planeRowBytes, planar.planes, pixels, row);
+    interleavePlanes(planeBuffer, planar.planeRowBytes, planar.planes, pixels, row, planar.sampleBytes);
 }
 
 }  // namespace pxtif

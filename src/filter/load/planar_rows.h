@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "load/band_handover.h"
+#include "load/page_load.h"
 #include "load/strip_source.h"
 #include "tiff/tiff_directory.h"
 
@@ -12,14 +13,17 @@ namespace pxtif {
 
 struct PlanarRows {
     int32_t planes = 0;          // samplesPerPixel
-    int32_t planeRowBytes = 0;   // one byte per pixel of a strip or tile row
+    int32_t sampleBytes = 1;     // bytes of one sample: 1, or 2 for 16-bit samples
+    int32_t pixels = 0;          // pixels of a strip or tile row
+    int32_t planeRowBytes = 0;   // sampleBytes per pixel of a strip or tile row
     int32_t stripsPerPlane = 0;
     int32_t rowsPerChunk = 0;    // rows of one strip (the page's height for a page of one strip a plane)
 };
 
-// Planes of 8-bit samples can be read; pxOk on success, pxUnsupportedCompression for samples of another size (which no
-// reader interleaves), pxBadHeader for a page with fewer strips than planes.
-int32_t planPlanarRows(const TiffDirectory& directory, PlanarRows* planar);
+// Planes of 8- and 16-bit samples can be read; pxOk on success, pxUnsupportedCompression for
+// samples of another size (which no reader interleaves), pxBadHeader for a page with fewer strips
+// than planes.
+int32_t planPlanarRows(const PageLoad& page, PlanarRows* planar);
 
 // Reads the row that slot (band, column, rowInBand) of the hand-over stands for, one plane row after
 // the other into planeBuffer (planeRowBytes each) from the source's strips, then interleaves them
@@ -34,8 +38,9 @@ void readPlanarRow(const StripSource& source, const PlanarRows& planar, const Ba
 bool planeRowsHeld(const StripSource& source, const PlanarRows& planar, const BandHandover& handover, int32_t band,
                    int32_t column, int32_t rowInBand);
 
-// row[planes x i + k] = plane k's byte i, for pixelCount pixels.
+// Sample i of plane k (sampleBytes bytes at sampleBytes x i) to sample planes x i + k of row, for
+// pixelCount pixels.
 void interleavePlanes(const uint8_t* planeBuffer, int32_t planeRowBytes, int32_t planes, int32_t pixelCount,
-                      uint8_t* row);
+                      uint8_t* row, int32_t sampleBytes = 1);
 
 }  // namespace pxtif

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "load/cmyk_row.h"
+#include "load/colour_rule.h"
 #include "load/row_form.h"
 #include "load/row_tail.h"
 #include "load/twelve_bit_row.h"
@@ -32,75 +32,125 @@ void convertBeforeZeros(uint8_t* row, int32_t pixels, int64_t inBits, int64_t ou
     *zeroFrom = zero <= written ? std::max(converted, int64_t{0}) : zero;
 }
 
-// The one conversion a page's stored rows go through (the page set-up gives each page one at the
-// most): the stored bits it reads for a pixel and the bytes it gives for it. Each conversion makes a
-// pixel from that pixel alone.
-enum class Conversion { none, reduce12, cmyk, form };
+// A rule that turns zero samples into a pixel that is not zero (no ink is white) converts the
+// pixels stored before the row's zeros and the first pixel of them, and repeats that one.
+template <typename ConvertFront>
+void convertThenRepeat(uint8_t* row, int32_t pixels, int64_t inBits, int32_t outBytes, int64_t* zeroFrom,
+                       ConvertFront&& convertFront) {
+    const int64_t stored = std::min<int64_t>(pixels, (*zeroFrom * 8 + inBits - 1) / inBits);
+    const auto count = static_cast<int32_t>(std::min<int64_t>(pixels, stored + 1));
+    convertFront(count);
+    repeatPixel(row, count, pixels, outBytes);
+    *zeroFrom = std::max(*zeroFrom, int64_t{outBytes} * pixels);
+}
 
-struct PixelConversion {
-    Conversion kind = Conversion::none;
-    int32_t storedBits = 0;
-    int32_t givenBytes = 0;
-};
-
-PixelConversion conversionOf(const PageLoad& page) {
-    if (page.reduce12) return {Conversion::reduce12, 16, 1};
-    if (page.cmyk) return {Conversion::cmyk, 32, 4};
-    const uint32_t form = page.directory->rowForm;
+// Bits of a stored pixel, as the page's first conversion reads it; 0 for a page without one.
+int32_t storedPixelBits(const PageLoad& page) {
+    const TiffDirectory& directory = *page.directory;
+    if (page.reduce12) return 16;
+    const uint32_t form = directory.rowForm;
     switch (form) {
         case rowFormHighByte16:
         case rowFormHighByte24:
-        case rowFormHighByte32: return {Conversion::form, 8 * highByteSampleBytes(form), 1};
-        case rowFormPacked12: return {Conversion::form, 12, 1};
-        case rowFormPacked555: return {Conversion::form, 15, 2};
-        default: return {};
+        case rowFormHighByte32: return 8 * highByteSampleBytes(form) * std::max(directory.samplesPerPixel, 1);
+        case rowFormPacked12: return 12;
+        case rowFormPacked555: return 15;
+        case rowFormWidened2: return 2;
+        default: return 8 * colourRuleSamples(directory.colourRule);
     }
 }
 
-// Converts the first count pixels of row.
-void convertPixels(const PageLoad& page, const PixelConversion& conversion, uint8_t* row, int32_t count) {
-    switch (conversion.kind) {
-        case Conversion::reduce12: reduce12BitRow(row, count); break;
-        case Conversion::cmyk: cmykRowToRgb(row, count); break;
-        case Conversion::form: convertRow(page.directory->rowForm, page.directory->byteOrder, row, count); break;
-        case Conversion::none: break;
+// Bytes of a delivered pixel; 0 where a pixel is less than a byte (2-bit pixels widened to 4).
+int32_t deliveredPixelBytes(const PageLoad& page) {
+    const TiffDirectory& directory = *page.directory;
+    if (directory.colourRule != colourAsStored) return colourRulePixelBytes(directory.colourRule);
+    if (page.reduce12) return 1;
+    switch (directory.rowForm) {
+        case rowFormHighByte16:
+        case rowFormHighByte24:
+        case rowFormHighByte32: return std::max(directory.samplesPerPixel, 1);
+        case rowFormPacked12: return 1;
+        case rowFormPacked555: return 2;
+        default: return 0;
     }
+}
+
+// Every conversion of the page over the first count pixels of row, the FillOrder as it is.
+void convertPixels(const PageLoad& page, uint8_t* row, int32_t count) {
+    const TiffDirectory& directory = *page.directory;
+    if (page.reduce12) reduce12BitRow(row, count);
+    convertRow(directory.rowForm, directory.byteOrder, row, count, directory.samplesPerPixel);
+    convertColours(directory.colourRule, page.colourTables, row, count);
 }
 
 }  // namespace
 
 bool convertsStoredRows(const PageLoad& page, bool reverseBits) {
-    return reverseBits || conversionOf(page).kind != Conversion::none;
+    const TiffDirectory& directory = *page.directory;
+    return reverseBits || page.reduce12 || directory.colourRule != colourAsStored || directory.rowForm != rowFormByDepth;
 }
 
 void convertStoredRow(const PageLoad& page, uint8_t* row, bool reverseBits) {
     if (!convertsStoredRows(page, reverseBits)) return;
-    const int32_t pixels = page.directory->tileWidth;
+    const TiffDirectory& directory = *page.directory;
+    const int32_t pixels = directory.tileWidth;
     // The bytes the conversions read or write: a widened row is longer than it was stored.
     int64_t zero = zeroTailStart(row, std::max<int64_t>(page.rowBytes, deliveredRowBytes(page)));
     if (reverseBits) reverseStoredBits(row, static_cast<int32_t>(zero));
-    const PixelConversion conversion = conversionOf(page);
-    if (conversion.kind == Conversion::cmyk) {
-        convertPixels(page, conversion, row, pixels);
-    } else if (conversion.kind != Conversion::none) {
-        convertBeforeZeros(row, pixels, conversion.storedBits, conversion.givenBytes, &zero,
-                           [&](int32_t count) { convertPixels(page, conversion, row, count); });
+    if (page.reduce12) convertBeforeZeros(row, pixels, 16, 1, &zero, [&](int32_t count) { reduce12BitRow(row, count); });
+    const uint32_t form = directory.rowForm;
+    const auto convertForm = [&](int32_t count) { convertRow(form, directory.byteOrder, row, count); };
+    switch (form) {
+        case rowFormHighByte16:
+        case rowFormHighByte24:
+        case rowFormHighByte32: {
+            // Each sample on its own: a pixel of several samples is several units here.
+            const int32_t samples = pixels * std::max(directory.samplesPerPixel, 1);
+            convertBeforeZeros(row, samples, 8 * highByteSampleBytes(form), 1, &zero, convertForm);
+            break;
+        }
+        case rowFormPacked12: convertBeforeZeros(row, pixels, 12, 1, &zero, convertForm); break;
+        case rowFormPacked555: convertBeforeZeros(row, pixels, 15, 2, &zero, convertForm); break;
+        case rowFormWidened2: {
+            // A stored byte of four pixels is the unit: it widens into two bytes.
+            const auto bytes = static_cast<int32_t>((int64_t{pixels} + 3) / 4);
+            convertBeforeZeros(row, bytes, 8, 2, &zero, [&](int32_t count) {
+                convertRow(form, directory.byteOrder, row, static_cast<int32_t>(std::min<int64_t>(pixels, int64_t{4} * count)));
+            });
+            break;
+        }
+        default: break;
+    }
+    const uint32_t rule = directory.colourRule;
+    if (rule == colourAsStored) return;
+    const int64_t inBits = 8 * colourRuleSamples(rule);
+    const int32_t outBytes = colourRulePixelBytes(rule);
+    const auto convertColour = [&](int32_t count) { convertColours(rule, page.colourTables, row, count); };
+    if (colourRuleKeepsZeros(rule)) {
+        convertBeforeZeros(row, pixels, inBits, outBytes, &zero, convertColour);
+    } else {
+        convertThenRepeat(row, pixels, inBits, outBytes, &zero, convertColour);
     }
 }
 
+}  // namespace pxtif
+
+namespace pxtif {
+
 void convertDecodedRow(const PageLoad& page, uint8_t* row, int32_t shownPixels, int32_t alikeFrom) {
-    const PixelConversion conversion = conversionOf(page);
-    if (conversion.kind == Conversion::none) return;
-    const auto pixels = static_cast<int32_t>(
-        std::min<int64_t>(shownPixels, int64_t{page.rowBytes} * 8 / conversion.storedBits));
+    const int32_t storedBits = storedPixelBits(page);
+    if (storedBits <= 0) return;
+    const auto pixels =
+        static_cast<int32_t>(std::min<int64_t>(shownPixels, int64_t{page.rowBytes} * 8 / storedBits));
     if (alikeFrom < 0) {
-        const int64_t storedBytes = (int64_t{pixels} * conversion.storedBits + 7) / 8;
-        alikeFrom = static_cast<int32_t>((8 * zeroTailStart(row, storedBytes) + conversion.storedBits - 1) /
-                                         conversion.storedBits);
+        const int64_t storedBytes = (int64_t{pixels} * storedBits + 7) / 8;
+        alikeFrom = static_cast<int32_t>((8 * zeroTailStart(row, storedBytes) + storedBits - 1) / storedBits);
     }
-    const int32_t converted = std::min(pixels, alikeFrom + 1);
-    convertPixels(page, conversion, row, converted);
-    if (converted < pixels) repeatPixel(row, converted, pixels, conversion.givenBytes);
+    // A pixel of less than a byte cannot be copied on its own: such rows are converted whole.
+    const int32_t pixelBytes = deliveredPixelBytes(page);
+    const int32_t converted = pixelBytes > 0 ? std::min(pixels, alikeFrom + 1) : pixels;
+    convertPixels(page, row, converted);
+    if (converted < pixels) repeatPixel(row, converted, pixels, pixelBytes);
 }
 
 }  // namespace pxtif

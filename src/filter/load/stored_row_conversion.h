@@ -1,5 +1,6 @@
 // A stored row of a page turned in place into the form it is delivered in: FillOrder reversal,
-// 12-bit reduction, CMYK to RGB, then the row form (row_form.h), each as the page record says.
+// 12-bit reduction, the row form (row_form.h), then the colour rule (colour_rule.h), each as the
+// page record says.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,8 @@ bool convertsStoredRows(const PageLoad& page, bool reverseBits);
 // Where the row ends in zero bytes (the rest of a row past the end of its strip's data, which a
 // page millions of pixels wide may have by hundreds of megabytes), only the pixels stored before
 // them are converted, and the bytes the rest would convert to are cleared as their conversion
-// would clear them: each conversion turns zero samples into zeros. A CMYK row converts whole (no
-// ink is white, not zero).
+// would clear them: each conversion turns zero samples into zeros, but for the colour rules that
+// do not (no ink is white), whose pixel of zero samples is converted once and repeated.
 void convertStoredRow(const PageLoad& page, uint8_t* row, bool reverseBits);
 
 // Converts the first shownPixels pixels of a decoded row (those the host can be shown), the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bit_reversal.h"
 #include "checked_math.h"
 #include "pxtif/kernel.h"
 
@@ -246,6 +247,7 @@ StripSpan stripHead(StripSource* source, int64_t index, bool boundedByCount) {
                                ? static_cast<int32_t>(std::min<uint32_t>(count, static_cast<uint32_t>(source->blockSize)))
                                : source->blockSize;
     const int32_t got = std::clamp(krnRead(source->handle, source->block.get(), wanted), 0, wanted);
+    if (source->reversesBits) pxcommon::reverseBitOrder(source->block.get(), got);
     const int64_t resume = int64_t{offset} + got;
     span.bytes = source->block.get();
     span.size = got;
@@ -332,6 +334,9 @@ int32_t readCodes(StripSource* source, uint8_t** bytes) {
                                                                                : capacity;
     source->data = inPhase(*source, source->streamAt);
     *bytes = source->data;
+    if (source->seeksEachRead && source->streamAt >= 0) {
+        seekStrip(source->handle, static_cast<uint32_t>(std::min<int64_t>(source->streamAt, UINT32_MAX)));
+    }
     const int32_t got = krnRead(source->handle, source->data, want);
     if (got > 0) {
         source->runUnread -= got;
@@ -373,6 +378,7 @@ FedSpan readOn(void* feeder, const uint8_t* carry, uint32_t keep, uint32_t most,
     span.wanted = std::min(static_cast<uint32_t>(source->blockSize) - keep, most);
     if (seekTo < 0 || krnSeek(source->handle, seekTo, krnSeekSet) == seekTo) {
         span.got = krnRead(source->handle, buffer + keep, static_cast<int32_t>(span.wanted));
+        if (source->reversesBits && span.got > 0) pxcommon::reverseBitOrder(buffer + keep, span.got);
     }
     return span;
 }

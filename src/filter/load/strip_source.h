@@ -98,6 +98,10 @@ struct StripSource {
     int32_t nextCodeStrip = 1;  // the strip after the current one
     int32_t runLast = 0;        // the last strip of the run of following strips being read
     int64_t runUnread = 0;      // bytes from the file position to the end of that run
+    bool seeksEachRead = false; // streamed codes: the file is shared with other streams (planes), so
+                                // each read seeks to where this stream stands first
+    bool reversesBits = false;  // whole strips and their feed: FillOrder 2 bytes are turned around as
+                                // they are read, before a decoder sees them
 };
 
 // Sets the source up on the page's strips and obtains its buffer: policy.streamBytes (halving if

@@ -126,7 +126,7 @@ int32_t readUncompressedPage(const PageLoad& page) {
     PlanarRows planar;
     const bool planes = page.planar;
     if (planes) {
-        const int32_t planned = planPlanarRows(directory, &planar);
+        const int32_t planned = planPlanarRows(page, &planar);
         if (planned != pxOk) return planned;
     }
     BandHandover handover;

@@ -97,6 +97,15 @@ void startValues(TiffDirectory* d) {
     d->jpegStreamOffset = 0;
     d->jpegStreamBytes = 0;
     d->byteCountsGuessed = false;
+    d->colourRule = 0;
+    d->ycbcrSubsampling[0] = d->ycbcrSubsampling[1] = 2;
+    d->ycbcrCoefficients[0] = 0.299f;
+    d->ycbcrCoefficients[1] = 0.587f;
+    d->ycbcrCoefficients[2] = 0.114f;
+    const float blackWhite[6] = {0, 255, 128, 255, 128, 255};
+    std::copy(blackWhite, blackWhite + 6, d->referenceBlackWhite);
+    d->whitePoint[0] = d->whitePoint[1] = 0;
+    d->colourTagsUnread = false;
 }
 
 uint32_t sampleDepth(uint32_t bits) { return bits == 0 ? 8 : bits; }
@@ -197,6 +206,24 @@ void applyColorMap(TiffDirectory* d, const Entry& entry) {
     if (d->paletteColors == 0) d->colorMapEntries = 0;
 }
 
+// A list of up to six RATIONAL values (count of them) into values as quotients; a list of another
+// type or length leaves values as they are. A zero denominator gives 0. A list outside the file is
+// noted, not a failure: only a page in the colour space it describes needs it.
+bool applyRationalList(Decoding* work, const Entry& entry, uint32_t count, float* values) {
+    if (entry.type != typeRational || entry.count != count || count > 6) return true;
+    uint8_t bytes[48];
+    if (!work->reader->read(entry.value, bytes, static_cast<int32_t>(8 * count))) {
+        work->directory->colourTagsUnread = true;
+        return true;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t numerator = pxcommon::readU32(bytes + 8 * i, work->byteOrder);
+        const uint32_t denominator = pxcommon::readU32(bytes + 8 * i + 4, work->byteOrder);
+        values[i] = denominator == 0 ? 0.0f : static_cast<float>(static_cast<double>(numerator) / denominator);
+    }
+    return true;
+}
+
 // Tags that describe the image as a whole, applied in both modes. Returns false when the decoding
 // fails; *known tells whether the tag belonged here.
 bool applyHeaderTag(Decoding* work, const Entry& entry, bool* known) {
@@ -258,6 +285,15 @@ bool applyPixelTag(Decoding* work, const Entry& entry) {
             return true;
         case tag::jpegInterchangeFormat: d->jpegStreamOffset = v; return true;
         case tag::jpegInterchangeFormatLength: d->jpegStreamBytes = v; return true;
+        case tag::ycbcrSubSampling:
+            if (entry.type == typeShort && entry.count == 2) {
+                d->ycbcrSubsampling[0] = entry.value;
+                d->ycbcrSubsampling[1] = entry.second;
+            }
+            return true;
+        case tag::ycbcrCoefficients: return applyRationalList(work, entry, 3, d->ycbcrCoefficients);
+        case tag::referenceBlackWhite: return applyRationalList(work, entry, 6, d->referenceBlackWhite);
+        case tag::whitePoint: return applyRationalList(work, entry, 2, d->whitePoint);
         default: return true;
     }
 }

@@ -44,6 +44,13 @@ struct TiffDirectory {
     uint32_t jpegStreamOffset;
     uint32_t jpegStreamBytes;
     bool byteCountsGuessed;  // full mode: the page states no byte counts; they were made up
+    uint32_t colourRule;    // how the load turns the 8-bit samples of a row into host pixels (colour_rule.h)
+    // The colour tags of YCbCr and CIELab pages, rationals as their quotients.
+    uint32_t ycbcrSubsampling[2];  // YCbCrSubSampling, horizontal and vertical (2, 2 when absent)
+    float ycbcrCoefficients[3];    // YCbCrCoefficients: LumaRed, LumaGreen, LumaBlue
+    float referenceBlackWhite[6];  // ReferenceBlackWhite: black and white of each of the three samples
+    float whitePoint[2];           // WhitePoint chromaticity x, y (0, 0 when absent)
+    bool colourTagsUnread;         // one of these tags lies outside the file: its page is not converted
 };
 
 // A page without a PhotometricInterpretation entry is taken as "black is zero".

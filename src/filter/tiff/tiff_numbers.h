@@ -45,6 +45,7 @@ enum : uint16_t {
     t4Options = 292,
     t6Options = 293,
     resolutionUnit = 296,
+    whitePoint = 318,
     predictor = 317,
     colorMap = 320,
     tileWidth = 322,
@@ -55,6 +56,9 @@ enum : uint16_t {
     jpegTables = 347,
     jpegInterchangeFormat = 513,
     jpegInterchangeFormatLength = 514,
+    ycbcrCoefficients = 529,
+    ycbcrSubSampling = 530,
+    referenceBlackWhite = 532,
 };
 
 }  // namespace tag
@@ -84,6 +88,8 @@ enum : uint32_t {
     palette = 3,
     separated = 5,  // CMYK inks
     yCbCr = 6,
+    cieLab = 8,     // L* 0 to 100 over 0 to 255, a* and b* signed
+    iccLab = 9,     // L* likewise, a* and b* offset by 128
 };
 }  // namespace photometric
 

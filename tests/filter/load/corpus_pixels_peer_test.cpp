@@ -1,8 +1,9 @@
 // Every page of the corpus in a compression the filter reads loads through fltLoad to the samples
-// libtiff decodes from it, for the kinds where the filter's rules and libtiff agree: 1, 4 and 8 bits
-// grey or palette, RGB and RGBA in strips or tiles, chunky or planar, 8-bit CMYK through the
-// 255 − K − C rule, grey of 12 to 32 bits reduced to its upper eight bits, and FillOrder 2 pages
-// of 1 and 4 bits. Pages of samples the filter has no form for are refused, never loaded.
+// libtiff decodes from it, for the kinds where the filter's rules and libtiff agree: 1, 2, 4 and 8
+// bits grey or palette, RGB and RGBA of 8 and 16 bits in strips or tiles, chunky or planar, CMYK
+// through the 255 − K − C rule, grey with alpha as RGBA, grey of 12 to 32 bits reduced to its upper
+// eight bits, and FillOrder 2 pages. Pages of samples the filter has no form for are refused,
+// never loaded.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -61,34 +62,38 @@ bool wideGrey(const PageKind& k) {
            (k.bitsPerSample == 12 || k.bitsPerSample == 16 || k.bitsPerSample == 24 || k.bitsPerSample == 32);
 }
 
-// The kinds on which the filter's rows are libtiff's samples (CMYK after its conversion, wide grey
-// reduced). FillOrder 2 rows of LZW pages, and of uncompressed and PackBits pages deeper than 4
-// bits, are handed over as stored, which libtiff turns around.
+bool greyAlpha(const PageKind& k) {
+    return k.samples == 2 && k.photometric <= PHOTOMETRIC_MINISBLACK && (k.bitsPerSample == 8 || k.bitsPerSample == 16);
+}
+
+// The kinds on which the filter's rows are libtiff's samples (CMYK after its conversion, wide
+// samples reduced, grey with alpha widened). FillOrder 2 rows of LZW pages, and LZW pages of
+// several 16-bit samples or of grey with alpha, are not read by the LZW reader's own conversions.
 bool comparable(const PageKind& k) {
-    const bool bilevelOrGrey = k.samples == 1 && (k.bitsPerSample == 1 || k.bitsPerSample == 4 || k.bitsPerSample == 8);
-    const bool colour = k.bitsPerSample == 8 && (k.samples == 3 || k.samples == 4);
-    const bool turnedAround = k.compression != COMPRESSION_LZW && (k.bitsPerSample == 1 || k.bitsPerSample == 4);
-    const bool asStored = k.fillOrder == 1 || codedRuns(k) || turnedAround;
-    const bool planarPackBits = k.planar == PLANARCONFIG_SEPARATE && k.compression == COMPRESSION_PACKBITS;
-    const bool wide = wideGrey(k) && !(k.bitsPerSample == 12 && k.compression == COMPRESSION_LZW) && !k.tiled;
-    return readable(k) && k.sampleFormat == SAMPLEFORMAT_UINT && (bilevelOrGrey || colour || wide) && asStored &&
-           !planarPackBits;
+    const bool lzw = k.compression == COMPRESSION_LZW;
+    const bool bilevelOrGrey = k.samples == 1 && (k.bitsPerSample == 1 || k.bitsPerSample == 2 ||
+                                                  k.bitsPerSample == 4 || k.bitsPerSample == 8);
+    const bool colour = (k.bitsPerSample == 8 || (k.bitsPerSample == 16 && !lzw)) && (k.samples == 3 || k.samples == 4);
+    const bool asStored = k.fillOrder == 1 || codedRuns(k) || !lzw;
+    const bool wide = wideGrey(k) && !(k.bitsPerSample == 12 && lzw) && !k.tiled;
+    return readable(k) && k.sampleFormat == SAMPLEFORMAT_UINT &&
+           (bilevelOrGrey || colour || wide || (greyAlpha(k) && !lzw)) && asStored;
 }
 
 // Pages whose samples have no form in the toolkit: signed or floating point, extra samples beside
 // grey, colour spaces the filter does not convert.
 bool refused(const PageKind& k) {
     return readable(k) && !codedRuns(k) &&
-           (k.sampleFormat == SAMPLEFORMAT_INT || k.sampleFormat == SAMPLEFORMAT_IEEEFP || k.samples == 2 ||
-            k.photometric > PHOTOMETRIC_SEPARATED);
+           (k.sampleFormat == SAMPLEFORMAT_INT || k.sampleFormat == SAMPLEFORMAT_IEEEFP ||
+            (k.samples == 2 && !greyAlpha(k)) || k.photometric > PHOTOMETRIC_SEPARATED);
 }
 
-// Grey samples of more than 8 bits as the host receives them: each sample's upper eight bits
+// Samples of more than 8 bits as the host receives them: each sample's upper eight bits
 // (libtiff's rows are packed 12-bit samples, or wider samples in this machine's order).
-void reduceWideGrey(const PageKind& k, Rows* rows) {
+void reduceWideSamples(const PageKind& k, Rows* rows) {
     for (std::vector<uint8_t>& row : *rows) {
-        std::vector<uint8_t> out(k.width);
-        for (size_t x = 0; x < k.width; ++x) {
+        std::vector<uint8_t> out(size_t{k.width} * k.samples);
+        for (size_t x = 0; x < out.size(); ++x) {
             if (k.bitsPerSample == 12) {
                 const size_t at = x / 2 * 3;
                 out[x] = x % 2 == 0 ? row[at] : uint8_t(row[at + 1] << 4 | row[at + 2] >> 4);
@@ -101,6 +106,27 @@ void reduceWideGrey(const PageKind& k, Rows* rows) {
     }
 }
 
+// 2-bit pixels as the host receives them: 4-bit pixels of the same values.
+void widenTwoBit(const PageKind& k, Rows* rows) {
+    for (std::vector<uint8_t>& row : *rows) {
+        std::vector<uint8_t> out((k.width + 1) / 2);
+        for (size_t x = 0; x < k.width; ++x) {
+            const uint32_t value = row[x / 4] >> (6 - 2 * (x % 4)) & 3u;
+            out[x / 2] = static_cast<uint8_t>(out[x / 2] | value << (x % 2 == 0 ? 4 : 0));
+        }
+        row = out;
+    }
+}
+
+// Grey and alpha as the host receives them: grey in red, green and blue.
+void greyAlphaToRgba(Rows* rows) {
+    for (std::vector<uint8_t>& row : *rows) {
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i + 1 < row.size(); i += 2) out.insert(out.end(), {row[i], row[i], row[i], row[i + 1]});
+        row = out;
+    }
+}
+
 // libtiff's samples of the current directory, rows of chunky pixels; false when libtiff cannot
 // decode the page itself.
 bool libtiffSamples(TIFF* tif, const PageKind& k, Rows* out) {
@@ -108,7 +134,8 @@ bool libtiffSamples(TIFF* tif, const PageKind& k, Rows* out) {
     Rows& rows = *out;
     rows.assign(k.height, std::vector<uint8_t>(rowBytes));
     const uint16_t planes = k.planar == PLANARCONFIG_SEPARATE ? k.samples : 1;
-    const size_t stride = planes > 1 ? k.samples : 1;  // planar pages are 8-bit samples here
+    const size_t sampleBytes = k.bitsPerSample >= 8 ? k.bitsPerSample / 8 : 1;
+    const size_t stride = planes > 1 ? k.samples : 1;
     if (!k.tiled) {
         for (uint16_t plane = 0; plane < planes; ++plane) {
             bool whole = false;
@@ -119,7 +146,9 @@ bool libtiffSamples(TIFF* tif, const PageKind& k, Rows* out) {
                 if (planes == 1) {
                     std::copy(line.begin(), line.begin() + static_cast<long>(rowBytes), rows[y].begin());
                 } else {
-                    for (uint32_t x = 0; x < k.width; ++x) rows[y][x * stride + plane] = line[x];
+                    for (uint32_t x = 0; x < k.width; ++x)
+                        for (size_t b = 0; b < sampleBytes; ++b)
+                            rows[y][(x * stride + plane) * sampleBytes + b] = line[x * sampleBytes + b];
                 }
             }
         }
@@ -127,7 +156,7 @@ bool libtiffSamples(TIFF* tif, const PageKind& k, Rows* out) {
     }
     const uint32_t tileWidth = k.tileWidth, tileLength = k.tileLength;
     std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)));
-    const size_t pixelBytes = planes > 1 ? 1 : (size_t{k.bitsPerSample} * k.samples) / 8;
+    const size_t pixelBytes = planes > 1 ? sampleBytes : (size_t{k.bitsPerSample} * k.samples) / 8;
     for (uint16_t plane = 0; plane < planes; ++plane) {
         for (uint32_t ty = 0; ty < k.height; ty += tileLength) {
             for (uint32_t tx = 0; tx < k.width; tx += tileWidth) {
@@ -135,7 +164,8 @@ bool libtiffSamples(TIFF* tif, const PageKind& k, Rows* out) {
                 for (uint32_t y = ty; y < std::min(k.height, ty + tileLength); ++y) {
                     for (uint32_t x = tx; x < std::min(k.width, tx + tileWidth); ++x) {
                         const uint8_t* from = tile.data() + ((y - ty) * size_t{tileWidth} + (x - tx)) * pixelBytes;
-                        for (size_t b = 0; b < pixelBytes; ++b) rows[y][x * stride * pixelBytes + plane + b] = from[b];
+                        for (size_t b = 0; b < pixelBytes; ++b)
+                            rows[y][x * stride * pixelBytes + plane * pixelBytes + b] = from[b];
                     }
                 }
             }
@@ -176,10 +206,16 @@ TEST(CorpusPixels, PagesLoadToLibtiffsSamples) {
                     ++page;
                     continue;
                 }
+                if (wideGrey(k) || k.bitsPerSample == 16) reduceWideSamples(k, &expected);
                 if (k.photometric == PHOTOMETRIC_SEPARATED) cmykToRgb(&expected);
-                if (wideGrey(k)) reduceWideGrey(k, &expected);
+                if (greyAlpha(k)) greyAlphaToRgba(&expected);
+                if (k.bitsPerSample == 2) widenTwoBit(k, &expected);
                 const KrnAccount before = krnTestAccount();
-                const int32_t depth = wideGrey(k) ? 8 : k.bitsPerSample * k.samples;
+                const int32_t depth = wideGrey(k)             ? 8
+                                      : greyAlpha(k)          ? 32
+                                      : k.bitsPerSample == 2  ? 4
+                                      : k.bitsPerSample == 16 ? 8 * k.samples
+                                                              : k.bitsPerSample * k.samples;
                 const testhost::Loaded loaded = testhost::loadFile(path, page, depth);
                 EXPECT_EQ(loaded.result, 1);
                 EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);

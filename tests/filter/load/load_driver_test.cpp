@@ -150,6 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
         BitmapCase{"TwelveBitIsEightBitGrey", [](TiffBuilder& b) { onePixelPage(b, 12, 1, 1); }, 8,
                    paletteValid | greyRamp, 256, {0, 1, 2}},
         BitmapCase{"RgbHasNoPalette", [](TiffBuilder& b) { onePixelPage(b, 8, 3, 2); }, 24, 0, 0, {}},
+        // Two bits are shown at four, with the four levels other readers show.
+        BitmapCase{"TwoBitGreyIsFourLevels", [](TiffBuilder& b) { onePixelPage(b, 2, 1, 1); }, 4,
+                   paletteValid | greyRamp, 4, {0, 85, 170, 255}},
+        BitmapCase{"TwoBitWhiteIsZero", [](TiffBuilder& b) { onePixelPage(b, 2, 1, 0); }, 4, paletteValid | greyRamp,
+                   4, {255, 170, 85, 0}},
+        BitmapCase{"SixteenBitRgbIsTwentyFourBit", [](TiffBuilder& b) { onePixelPage(b, 16, 3, 2); }, 24, 0, 0, {}},
+        BitmapCase{"GreyWithAlphaIsRgba", [](TiffBuilder& b) { onePixelPage(b, 8, 2, 1); }, 32, 0, 0, {}},
+        BitmapCase{"SixteenBitCmykIsRgb", [](TiffBuilder& b) { onePixelPage(b, 16, 4, 5); }, 32, 0, 0, {}},
         BitmapCase{"SixteenBitGreyIsEightBitGrey", [](TiffBuilder& b) { onePixelPage(b, 16, 1, 1); }, 8,
                    paletteValid | greyRamp, 256, {0, 1, 2}},
         BitmapCase{"ThirtyTwoBitWhiteIsZeroIsEightBitGrey", [](TiffBuilder& b) { onePixelPage(b, 32, 1, 0); }, 8,
@@ -316,9 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalCase{"CompressionSeven", [](TiffBuilder& b) { onePixelPage(b, 8, 1, 1); b.shorts(259, {7}); }, -15,
                     true},
-        RefusalCase{"TwoBitsPerPixel", [](TiffBuilder& b) { onePixelPage(b, 2, 1, 1); }, -27, false},
+        RefusalCase{"ThreeBitsPerPixel", [](TiffBuilder& b) { onePixelPage(b, 3, 1, 1); }, -27, false},
         RefusalCase{"SixBitsPerPixel", [](TiffBuilder& b) { onePixelPage(b, 2, 3, 2); }, -27, false},
-        RefusalCase{"FortyEightBitsPerPixel", [](TiffBuilder& b) { onePixelPage(b, 16, 3, 2); }, -27, false},
+        RefusalCase{"TenBitRgb", [](TiffBuilder& b) { onePixelPage(b, 10, 3, 2); }, -27, false},
         RefusalCase{"NoWidth",
                     [](TiffBuilder& b) {
                         b.page().shorts(257, {1}).shorts(258, {8}).strips({Bytes{0}});
@@ -335,12 +343,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FaxPageOfFourBits",
                     [](TiffBuilder& b) { b.page().image(16, 1, 1, 4).shorts(259, {4}).strips({Bytes{0x00, 0x10, 0x01}}); },
                     -27, true},
-        RefusalCase{"PackBitsPlanar",
-                    [](TiffBuilder& b) {
-                        b.page().image(1, 1, 8, 3).shorts(259, {32773}).shorts(284, {2}).strips(
-                            {Bytes{0, 1}, Bytes{0, 2}, Bytes{0, 3}});
-                    },
-                    -15, true},
         RefusalCase{"PlanarWithTooFewStrips",
                     [](TiffBuilder& b) {
                         b.page().image(1, 1, 8, 3).shorts(284, {2}).strips({Bytes{1}, Bytes{2}});

@@ -1,7 +1,8 @@
 // Pages whose samples are not in the forms the filter reads as stored, written with libtiff: grey
-// samples of 16, 24 and 32 bits (loaded as 8-bit grey, each sample's most significant byte),
-// 12-bit and 5,5,5 samples stored packed, 1- and 4-bit pages stored with FillOrder 2, and the
-// pages the load refuses (other sample formats, extra samples, colour spaces it does not convert,
+// samples of 16, 24 and 32 bits (loaded as 8-bit grey, each sample's most significant byte), RGB,
+// RGBA and CMYK of 16-bit samples (each sample's most significant byte), grey with alpha (as RGBA),
+// 2-bit pages (as 4-bit), 12-bit and 5,5,5 samples stored packed, pages stored with FillOrder 2,
+// and the pages the load refuses (other sample formats, colour spaces it does not convert,
 // palettes of more than 8 bits). Pixels are compared with libtiff's decoding of the same file.
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -28,7 +29,11 @@ struct FormCase {
     uint16_t fillOrder = 1;
     uint32_t rowsPerStrip = 0;  // 0: one strip
     uint32_t tile = 0;          // tile width and length; 0: strips
+    bool planar = false;
 };
+
+size_t pixelBytesOf(const FormCase& c) { return size_t{c.bitsPerSample} * c.samples / 8; }  // byte-aligned pixels
+size_t planeCount(const FormCase& c) { return c.planar ? c.samples : 1; }
 
 std::string formPath(const FormCase& c) { return testsupport::tempDirectory() + "/form_" + c.name + ".tif"; }
 
@@ -41,15 +46,15 @@ void writeFormPage(const FormCase& c) {
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
     TIFFSetField(tif, TIFFTAG_FILLORDER, c.fillOrder);
     if (c.predictor != 1) TIFFSetField(tif, TIFFTAG_PREDICTOR, c.predictor);
-    if (c.samples == 2) {
+    if (c.samples == 2 || (c.samples == 4 && c.photometric == PHOTOMETRIC_RGB)) {
         const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    if (c.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
+    if (c.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
     if (c.photometric == PHOTOMETRIC_PALETTE) {
         const size_t colours = size_t{1} << c.bitsPerSample;
         std::vector<uint16_t> map(colours, 0x8000);
@@ -60,46 +65,61 @@ void writeFormPage(const FormCase& c) {
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, c.tile);
         TIFFSetField(tif, TIFFTAG_TILELENGTH, c.tile);
         std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)));
-        for (uint32_t ty = 0; ty < c.height; ty += c.tile) {
-            for (uint32_t tx = 0; tx < c.width; tx += c.tile) {
-                for (auto& byte : tile) byte = static_cast<uint8_t>(random());
-                ASSERT_GE(TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0), 0);
+        for (uint16_t plane = 0; plane < planeCount(c); ++plane)
+            for (uint32_t ty = 0; ty < c.height; ty += c.tile) {
+                for (uint32_t tx = 0; tx < c.width; tx += c.tile) {
+                    for (auto& byte : tile) byte = static_cast<uint8_t>(random());
+                    ASSERT_GE(TIFFWriteTile(tif, tile.data(), tx, ty, 0, plane), 0);
+                }
             }
-        }
     } else {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip == 0 ? c.height : c.rowsPerStrip);
         std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif)));
-        for (uint32_t y = 0; y < c.height; ++y) {
-            // Runs of equal bytes, so that PackBits has runs to code as well as literals.
-            for (size_t i = 0; i < row.size(); ++i) row[i] = i % 16 < 6 ? uint8_t(y) : static_cast<uint8_t>(random());
-            ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
-        }
+        for (uint16_t plane = 0; plane < planeCount(c); ++plane)
+            for (uint32_t y = 0; y < c.height; ++y) {
+                // Runs of equal bytes, so that PackBits has runs to code as well as literals.
+                for (size_t i = 0; i < row.size(); ++i) row[i] = i % 16 < 6 ? uint8_t(y) : static_cast<uint8_t>(random());
+                ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, plane), 1);
+            }
     }
     TIFFClose(tif);
 }
 
-// libtiff's rows of the page: packed as TIFF packs them, multi-byte samples in this machine's order.
+// libtiff's rows of the page: packed as TIFF packs them, chunky, multi-byte samples in this
+// machine's order.
 Rows libtiffRows(const FormCase& c) {
     TIFF* tif = TIFFOpen(formPath(c).c_str(), "r");
     EXPECT_NE(tif, nullptr);
     const size_t rowBytes = (size_t{c.width} * c.bitsPerSample * c.samples + 7) / 8;
     Rows rows(c.height, std::vector<uint8_t>(rowBytes));
-    if (c.tile != 0) {
-        const size_t pixelBytes = size_t{c.bitsPerSample} * c.samples / 8;  // byte-aligned pixels only
-        std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)));
-        for (uint32_t ty = 0; ty < c.height; ty += c.tile)
-            for (uint32_t tx = 0; tx < c.width; tx += c.tile) {
-                TIFFReadTile(tif, tile.data(), tx, ty, 0, 0);
-                for (uint32_t y = 0; y < c.tile && ty + y < c.height; ++y)
-                    for (uint32_t x = 0; x < c.tile && tx + x < c.width; ++x)
-                        std::copy_n(&tile[(size_t{y} * c.tile + x) * pixelBytes], pixelBytes,
-                                    &rows[ty + y][(tx + x) * pixelBytes]);
-            }
-    } else {
+    const size_t planes = planeCount(c);
+    // What one plane holds of a pixel, and where it goes in the chunky pixel.
+    const size_t planeBytes = pixelBytesOf(c) / planes;
+    const auto place = [&](size_t plane, uint32_t x, uint32_t y, const uint8_t* from) {
+        std::copy_n(from, planeBytes, &rows[y][x * pixelBytesOf(c) + plane * planeBytes]);
+    };
+    for (uint16_t plane = 0; plane < planes; ++plane) {
+        if (c.tile != 0) {
+            std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)));
+            for (uint32_t ty = 0; ty < c.height; ty += c.tile)
+                for (uint32_t tx = 0; tx < c.width; tx += c.tile) {
+                    TIFFReadTile(tif, tile.data(), tx, ty, 0, plane);
+                    for (uint32_t y = 0; y < c.tile && ty + y < c.height; ++y)
+                        for (uint32_t x = 0; x < c.tile && tx + x < c.width; ++x)
+                            place(plane, tx + x, ty + y, &tile[(size_t{y} * c.tile + x) * planeBytes]);
+                }
+            continue;
+        }
         bool whole = false;
-        const testsupport::LibtiffRows lines = testsupport::libtiffScanlines(tif, c.height, 0, &whole);
+        const testsupport::LibtiffRows lines = testsupport::libtiffScanlines(tif, c.height, plane, &whole);
         EXPECT_TRUE(whole);
-        for (size_t y = 0; y < lines.size(); ++y) std::copy_n(lines[y].begin(), rowBytes, rows[y].begin());
+        for (uint32_t y = 0; y < lines.size(); ++y) {
+            if (planes == 1) {
+                std::copy_n(lines[y].begin(), rowBytes, rows[y].begin());
+                continue;
+            }
+            for (uint32_t x = 0; x < c.width; ++x) place(plane, x, y, &lines[y][x * planeBytes]);
+        }
     }
     TIFFClose(tif);
     return rows;
@@ -111,14 +131,24 @@ uint32_t bitsAt(const std::vector<uint8_t>& row, size_t position, int count) {
     return value;
 }
 
+// The filter's rule for separated pages: each ink and black taken from full light.
+void cmykToRgb(std::vector<uint8_t>* row) {
+    for (size_t i = 0; i + 3 < row->size(); i += 4) {
+        uint8_t* pixel = row->data() + i;
+        for (size_t k = 0; k < 3; ++k) pixel[k] = static_cast<uint8_t>(std::max(0, 255 - pixel[3] - pixel[k]));
+        pixel[3] = 0;
+    }
+}
+
 // libtiff's rows in the form the host receives them.
 Rows deliveredRows(const FormCase& c, const Rows& peer) {
     Rows rows;
     for (const auto& row : peer) {
         std::vector<uint8_t> out;
-        if (c.samples == 1 && c.bitsPerSample >= 16) {
+        if (c.bitsPerSample >= 16) {
+            // Each sample's most significant byte, the last in this machine's order.
             const size_t bytes = c.bitsPerSample / 8;
-            for (size_t x = 0; x < c.width; ++x) out.push_back(row[x * bytes + bytes - 1]);
+            for (size_t s = 0; s < size_t{c.width} * c.samples; ++s) out.push_back(row[s * bytes + bytes - 1]);
         } else if (c.bitsPerSample == 12) {
             for (size_t x = 0; x < c.width; ++x) out.push_back(uint8_t(bitsAt(row, 12 * x, 12) >> 4));
         } else if (c.bitsPerSample == 5) {
@@ -127,12 +157,32 @@ Rows deliveredRows(const FormCase& c, const Rows& peer) {
                 out.push_back(uint8_t(word));
                 out.push_back(uint8_t(word >> 8));
             }
+        } else if (c.bitsPerSample == 2) {
+            for (size_t x = 0; x < c.width; x += 2) {
+                const uint32_t second = x + 1 < c.width ? bitsAt(row, 2 * x + 2, 2) : 0;
+                out.push_back(uint8_t(bitsAt(row, 2 * x, 2) << 4 | second));
+            }
         } else {
             out = row;
         }
+        if (c.samples == 2) {
+            std::vector<uint8_t> rgba;
+            for (size_t x = 0; x < c.width; ++x) rgba.insert(rgba.end(), {out[2 * x], out[2 * x], out[2 * x], out[2 * x + 1]});
+            out = rgba;
+        }
+        if (c.photometric == PHOTOMETRIC_SEPARATED) cmykToRgb(&out);
         rows.push_back(out);
     }
     return rows;
+}
+
+// The depth the host is given the page at.
+int32_t deliveredDepth(const FormCase& c) {
+    if (c.bitsPerSample == 5) return 16;
+    if (c.bitsPerSample == 1 || c.bitsPerSample == 4) return c.bitsPerSample;
+    if (c.bitsPerSample == 2) return 4;
+    if (c.samples == 2) return 32;
+    return 8 * c.samples;
 }
 
 class SampleForms : public testing::TestWithParam<FormCase> {};
@@ -143,7 +193,7 @@ TEST_P(SampleForms, LoadLikeLibtiffOrAreRefused) {
     writeFormPage(c);
     krnTestReset();
     const KrnAccount before = krnTestAccount();
-    const int32_t depth = c.bitsPerSample == 5 ? 16 : c.bitsPerSample == 1 || c.bitsPerSample == 4 ? c.bitsPerSample : 8;
+    const int32_t depth = deliveredDepth(c);
     const testhost::Loaded loaded = testhost::loadFile(formPath(c), 1, depth);
     EXPECT_EQ(krnTestAccount().liveBlocks, before.liveBlocks);
     EXPECT_EQ(krnTestAccount().openHandles, before.openHandles);
@@ -185,22 +235,52 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"Packed12PackBitsMM", 26, 7, 12, 1, grey, packBits, 1, true},
         FormCase{"Packed555", 19, 6, 5, 3, rgb, none},
         FormCase{"Packed555PackBits", 21, 6, 5, 3, rgb, packBits, 1, false, 1, 1, 1, 2},
-        // FillOrder 2: libtiff turns every byte around, and so does the filter at these depths.
+        // RGB, RGBA and CMYK of 16-bit samples, chunky and planar, in strips and tiles.
+        FormCase{"Rgb16", 23, 7, 16, 3, rgb, none},
+        FormCase{"Rgb16MMStrips", 23, 9, 16, 3, rgb, none, 1, true, 1, 1, 1, 4},
+        FormCase{"Rgb16PackBits", 30, 6, 16, 3, rgb, packBits, 1, false, 1, 1, 1, 2},
+        FormCase{"Rgba16PackBitsMM", 30, 6, 16, 4, rgb, packBits, 1, true},
+        FormCase{"Rgba16TiledMM", 40, 20, 16, 4, rgb, none, 1, true, 1, 1, 1, 0, 16},
+        FormCase{"Rgb16Planar", 21, 8, 16, 3, rgb, none, 1, false, 1, 1, 1, 3, 0, true},
+        FormCase{"Rgba16PlanarTiledMM", 40, 20, 16, 4, rgb, none, 1, true, 1, 1, 1, 0, 16, true},
+        FormCase{"Cmyk16", 19, 5, 16, 4, PHOTOMETRIC_SEPARATED, none},
+        FormCase{"Cmyk16PackBitsMM", 19, 5, 16, 4, PHOTOMETRIC_SEPARATED, packBits, 1, true},
+        // Grey with alpha, as RGBA: 8- and 16-bit, chunky and planar.
+        FormCase{"GreyAlpha", 27, 6, 8, 2, grey, packBits},
+        FormCase{"GreyAlphaStrips", 27, 9, 8, 2, white, none, 1, false, 1, 1, 1, 2},
+        FormCase{"GreyAlpha16MM", 27, 6, 16, 2, grey, none, 1, true},
+        FormCase{"GreyAlphaPlanarTiled", 40, 20, 8, 2, grey, none, 1, false, 1, 1, 1, 0, 16, true},
+        // Planar PackBits: a code stream a plane.
+        FormCase{"GreyAlphaPlanarPackBits", 64, 9, 8, 2, grey, packBits, 1, false, 1, 1, 1, 0, 0, true},
+        FormCase{"RgbPlanarPackBitsStrips", 37, 11, 8, 3, rgb, packBits, 1, true, 1, 1, 1, 4, 0, true},
+        FormCase{"Rgba16PlanarPackBitsTiled", 40, 20, 16, 4, rgb, packBits, 1, false, 1, 1, 1, 0, 16, true},
+        FormCase{"CmykPlanarPackBitsFillOrder2", 25, 7, 8, 4, PHOTOMETRIC_SEPARATED, packBits, 1, false, 1, 1, 2, 3, 0, true},
+        // 2-bit grey and palette pages, as 4-bit ones.
+        FormCase{"Grey2", 29, 6, 2, 1, grey, none},
+        FormCase{"Grey2WhiteIsZeroPackBitsStrips", 30, 9, 2, 1, white, packBits, 1, false, 1, 1, 1, 4},
+        FormCase{"Palette2", 31, 5, 2, 1, PHOTOMETRIC_PALETTE, none},
+        // FillOrder 2: libtiff turns every byte around, and so does the filter, at every depth.
         FormCase{"Bilevel1FillOrder2", 37, 6, 1, 1, white, none, 1, false, 1, 1, 2},
         FormCase{"Bilevel1FillOrder2PackBitsStrips", 53, 9, 1, 1, grey, packBits, 1, false, 1, 1, 2, 4},
         FormCase{"Grey4FillOrder2", 15, 6, 4, 1, grey, none, 1, true, 1, 1, 2},
         FormCase{"Grey4FillOrder2PackBits", 15, 6, 4, 1, grey, packBits, 1, false, 1, 1, 2},
+        FormCase{"Grey2FillOrder2", 15, 6, 2, 1, grey, none, 1, false, 1, 1, 2},
+        FormCase{"Grey8FillOrder2", 15, 6, 8, 1, grey, none, 1, false, 1, 1, 2},
+        FormCase{"Rgb8FillOrder2PackBits", 15, 6, 8, 3, rgb, packBits, 1, false, 1, 1, 2},
+        FormCase{"Grey16FillOrder2MM", 15, 6, 16, 1, grey, none, 1, true, 1, 1, 2},
+        FormCase{"Rgb16FillOrder2PlanarTiled", 40, 20, 16, 3, rgb, none, 1, false, 1, 1, 2, 0, 16, true},
+        FormCase{"Packed12FillOrder2", 25, 10, 12, 1, grey, none, 1, false, 1, 1, 2},
         // Refused before the bitmap is set up.
         FormCase{"SignedGrey16", 8, 2, 16, 1, grey, none, -29, false, SAMPLEFORMAT_INT},
         FormCase{"FloatGrey32", 8, 2, 32, 1, grey, none, -29, false, SAMPLEFORMAT_IEEEFP},
         FormCase{"HalfFloatGrey16", 8, 2, 16, 1, grey, none, -29, true, SAMPLEFORMAT_IEEEFP},
         FormCase{"FloatRgb", 8, 2, 32, 3, rgb, lzw, -29, false, SAMPLEFORMAT_IEEEFP},
-        FormCase{"GreyWithAlpha", 8, 2, 8, 2, grey, packBits, -30},
+        FormCase{"GreyWithAlpha4Bit", 8, 2, 4, 2, grey, none, -30},
         FormCase{"Rgb4BitSamples", 8, 2, 4, 3, rgb, none, -30},
-        FormCase{"YCbCr", 8, 2, 8, 3, PHOTOMETRIC_YCBCR, none, -31},
         FormCase{"CieLab", 8, 2, 8, 3, PHOTOMETRIC_CIELAB, lzw, -31},
         FormCase{"SeparatedThreeInks", 8, 2, 8, 3, PHOTOMETRIC_SEPARATED, none, -31},
-        FormCase{"Palette16Bit", 8, 2, 16, 1, PHOTOMETRIC_PALETTE, none, -27}),
+        FormCase{"Palette16Bit", 8, 2, 16, 1, PHOTOMETRIC_PALETTE, none, -27},
+        FormCase{"Rgb16Lzw", 8, 2, 16, 3, rgb, lzw, -27}),
     [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "load/cmyk_row.h"
+#include "load/colour_rule.h"
 #include "load/row_form.h"
 #include "load/stored_row_conversion.h"
 #include "load/twelve_bit_row.h"
@@ -22,7 +22,9 @@ struct FormCase {
     uint32_t rowForm;
     char byteOrder;
     int32_t storedBitsPerPixel;
-    bool reversedBits, reduce12, cmyk;
+    bool reversedBits, reduce12;
+    uint32_t colourRule = colourAsStored;
+    int32_t samples = 1;
 };
 
 void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
@@ -32,8 +34,8 @@ void convertWhole(const PageLoad& page, uint8_t* row) {
     const TiffDirectory& directory = *page.directory;
     if (page.reversedBits) reverseStoredBits(row, page.rowBytes);
     if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
-    if (page.cmyk) cmykRowToRgb(row, directory.tileWidth);
-    convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth);
+    convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth, directory.samplesPerPixel);
+    convertColours(directory.colourRule, nullptr, row, directory.tileWidth);
 }
 
 class StoredRowConversion : public ::testing::TestWithParam<FormCase> {};
@@ -45,12 +47,13 @@ TEST_P(StoredRowConversion, LeavesTheBufferAsTheWholeConversionDoes) {
     directory.tileWidth = pixels;
     directory.rowForm = c.rowForm;
     directory.byteOrder = c.byteOrder;
+    directory.colourRule = c.colourRule;
+    directory.samplesPerPixel = c.samples;
     PageLoad page;
     page.directory = &directory;
     page.rowBytes = (pixels * c.storedBitsPerPixel + 7) / 8;
     page.reversedBits = c.reversedBits;
     page.reduce12 = c.reduce12;
-    page.cmyk = c.cmyk;
     std::mt19937 random(7);
     // Zero tails of every kind: none, one byte, most of the row, all of it, and lengths between.
     for (const int32_t data : {page.rowBytes, page.rowBytes - 1, page.rowBytes / 2, 7, 1, 0, page.rowBytes / 3 + 5}) {
@@ -69,16 +72,22 @@ TEST_P(StoredRowConversion, LeavesTheBufferAsTheWholeConversionDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, StoredRowConversion,
-    ::testing::Values(FormCase{"HighByte16Intel", rowFormHighByte16, 'I', 16, false, false, false},
-                      FormCase{"HighByte16Motorola", rowFormHighByte16, 'M', 16, false, false, false},
-                      FormCase{"HighByte24", rowFormHighByte24, 'I', 24, false, false, false},
-                      FormCase{"HighByte32", rowFormHighByte32, 'M', 32, false, false, false},
-                      FormCase{"Packed12", rowFormPacked12, 'I', 12, false, false, false},
-                      FormCase{"Packed555", rowFormPacked555, 'I', 15, false, false, false},
-                      FormCase{"TwelveBitWords", rowFormByDepth, 'I', 16, false, true, false},
-                      FormCase{"ReversedBilevel", rowFormByDepth, 'I', 1, true, false, false},
-                      FormCase{"ReversedFourBit", rowFormByDepth, 'I', 4, true, false, false},
-                      FormCase{"Cmyk", rowFormByDepth, 'I', 32, false, false, true}),
+    ::testing::Values(FormCase{"HighByte16Intel", rowFormHighByte16, 'I', 16, false, false},
+                      FormCase{"HighByte16Motorola", rowFormHighByte16, 'M', 16, false, false},
+                      FormCase{"HighByte24", rowFormHighByte24, 'I', 24, false, false},
+                      FormCase{"HighByte32", rowFormHighByte32, 'M', 32, false, false},
+                      FormCase{"Packed12", rowFormPacked12, 'I', 12, false, false},
+                      FormCase{"Packed555", rowFormPacked555, 'I', 15, false, false},
+                      FormCase{"Widened2", rowFormWidened2, 'I', 2, false, false},
+                      FormCase{"TwelveBitWords", rowFormByDepth, 'I', 16, false, true},
+                      FormCase{"ReversedBilevel", rowFormByDepth, 'I', 1, true, false},
+                      FormCase{"ReversedFourBit", rowFormByDepth, 'I', 4, true, false},
+                      FormCase{"ReversedRgb16", rowFormHighByte16, 'M', 48, true, false, colourAsStored, 3},
+                      FormCase{"Rgba16", rowFormHighByte16, 'I', 64, false, false, colourAsStored, 4},
+                      FormCase{"Cmyk", rowFormByDepth, 'I', 32, false, false, colourCmyk, 4},
+                      FormCase{"Cmyk16", rowFormHighByte16, 'M', 64, false, false, colourCmyk, 4},
+                      FormCase{"GreyAlpha", rowFormByDepth, 'I', 16, false, false, colourGreyAlpha, 2},
+                      FormCase{"GreyAlpha16", rowFormHighByte16, 'I', 32, false, false, colourGreyAlpha, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
