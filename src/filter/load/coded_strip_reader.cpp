@@ -56,6 +56,8 @@ struct CodedPage {
     bool streamed = false;  // one strip per plane: its rows follow each other across all bands
     bool reduce12 = false;
     uint32_t rowForm = pxtif::rowFormByDepth;
+    int32_t sampleBytes = 1;      // Undo::samples: bytes of one sample
+    int32_t samplesPerPixel = 1;  // Undo::samples: samples of one pixel
     char byteOrder = 'I';
     Undo undo = Undo::none;
     StripStream streams[maxPlanes];
@@ -96,7 +98,9 @@ int32_t planPage(CodedPage* page, const PageLoad& record) {
     const bool planar = record.planar;
     if (planar) {
         const int32_t planes = directory.samplesPerPixel;
-        if (planes > maxPlanes || bits != 8 * planes || page->reduce12) return pxUnsupportedCompression;
+        // Planes of 8-bit samples: the stored row is one byte a pixel of each plane.
+        if (planes > maxPlanes || int64_t{planes} * directory.tileWidth != page->rowBytes || page->reduce12)
+            return pxUnsupportedCompression;
         page->planes = planes;
         page->planeRowBytes = std::min(directory.tileWidth, page->rowBytes / planes);
     } else {
@@ -107,8 +111,13 @@ int32_t planPage(CodedPage* page, const PageLoad& record) {
                                : 0;
     page->pageTilesAcross =
         std::max<int64_t>(1, (std::max<int64_t>(directory.width, 0) + directory.tileWidth - 1) / directory.tileWidth);
-    if (directory.predictor == 2 && !planar && pxtif::highByteSampleBytes(page->rowForm) > 0) {
-        page->undo = Undo::samples;  // grey samples of several bytes, in the file's byte order
+    const bool severalBytes = pxtif::highByteSampleBytes(page->rowForm) > 0;
+    if (directory.predictor == 2 && !planar && (severalBytes || directory.colourRule == pxtif::colourGreyAlpha)) {
+        // Samples of several bytes, in the file's byte order, or pixels of two samples, each
+        // summed with the same sample of the pixel to its left.
+        page->undo = Undo::samples;
+        page->sampleBytes = std::max(pxtif::highByteSampleBytes(page->rowForm), 1);
+        page->samplesPerPixel = std::max(directory.samplesPerPixel, 1);
     } else if (directory.predictor == 2 && !planar && page->rowForm == pxtif::rowFormByDepth) {
         switch (bits) {
             case 8: page->undo = page->reduce12 ? Undo::words : Undo::bytes8; break;
@@ -189,7 +198,7 @@ int32_t undoPixelBytes(const CodedPage& page) {
         case Undo::words: return 2;
         case Undo::bytes24: return 3;
         case Undo::bytes32: return 4;
-        case Undo::samples: return pxtif::highByteSampleBytes(page.rowForm);
+        case Undo::samples: return page.sampleBytes * page.samplesPerPixel;
         case Undo::none: break;
     }
     return 0;
@@ -210,7 +219,9 @@ int32_t undoPredictor(const CodedPage& page, uint8_t* row) {
         case Undo::bytes24: predictorUndo24(summed, row, row); break;
         case Undo::bytes32: predictorUndoCmyk(summed, row, row); break;
         case Undo::words: predictorUndoWords(summed, row, row); break;
-        case Undo::samples: predictorUndoSamples(summed, bytes, page.byteOrder == 'M', row); break;
+        case Undo::samples:
+            predictorUndoSamples(summed, page.sampleBytes, page.samplesPerPixel, page.byteOrder == 'M', row);
+            break;
         case Undo::none: break;
     }
     pxtif::repeatPixel(row, summed, pixels, bytes);
@@ -383,6 +394,8 @@ int32_t readCodedStripPage(const PageLoad& record, const StreamCodec& codec) {
         StripStream& stream = page.streams[k];
         result = beginStripSource(&stream.input, record, *codec.strips, page.chunksPerPlane <= 1);
         if (result != pxOk) return result;
+        // FillOrder 2 turns the coded bytes around before they are decoded, as other readers do.
+        stream.input.reversesBits = record.reversedBits;
         // The decoder's record is obtained before any row goes to the host.
         result = stream.decoder.obtain(codec);
         if (result == pxOk) result = codec.begin(stream.decoder.get(), record, page.planeRowBytes);

@@ -28,7 +28,7 @@ struct PageLoad {
     int32_t maxStripBytes = 0;  // the largest strip byte count
     bool reduce12 = false;      // rows are 12-bit pixels, two bytes each, delivered as 8 bits
     bool planar = false;        // isPlanarPage
-    bool cmyk = false;          // convertsCmyk
+    uint32_t colourRule = 0;    // the directory's colourRule, or colourCmyk where convertsCmyk
     bool reversedBits = false;  // storesBitsReversed
     bool stripLayout = true;    // the bitmap is as wide as the strips or tiles (see band_handover.h)
     int32_t tileRowBytes = 0;   // deliveredRowBytes: bytes one strip or tile row takes in a band row
@@ -43,7 +43,7 @@ inline int32_t deliveredRowBytes(const PageLoad& page) {
     const TiffDirectory& directory = *page.directory;
     const int32_t pixels = std::max(directory.tileWidth, 0);
     if (page.reduce12) return pixels;
-    const int32_t pixelBytes = colourRulePixelBytes(directory.colourRule);
+    const int32_t pixelBytes = colourRulePixelBytes(page.colourRule);
     if (pixelBytes > 0) return pixelBytes * pixels;
     return convertedRowBytes(directory.rowForm, pixels, page.rowBytes, directory.samplesPerPixel);
 }
@@ -89,7 +89,7 @@ inline bool rowsHandedOverInPlace(const PageLoad& page) {
 inline void completePageRecord(PageLoad* page) {
     const TiffDirectory& directory = *page->directory;
     page->planar = isPlanarPage(directory);
-    page->cmyk = convertsCmyk(directory);
+    page->colourRule = convertsCmyk(directory) ? static_cast<uint32_t>(colourCmyk) : directory.colourRule;
     page->reversedBits = storesBitsReversed(directory);
     page->stripLayout = page->bitmap->width == directory.tileWidth;
     page->tileRowBytes = deliveredRowBytes(*page);

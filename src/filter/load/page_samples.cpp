@@ -31,13 +31,13 @@ int32_t checkPageSamples(const TiffDirectory& d) {
     if (d.compression == compression::modifiedHuffman || d.compression == compression::group3 ||
         d.compression == compression::group4) return pxOk;
     if (d.sampleFormat != 1) return pxUnsupportedSampleFormat;
-    // The LZW reader converts pixels of one sample, and CMYK of 8 bits, itself.
-    const bool lzwConverts = d.samplesPerPixel == 1 || (d.photometric == photometric::separated && d.sampleBits == 8);
-    if (d.compression == compression::lzw && d.photometric == photometric::yCbCr) return pxUnsupportedColourSpace;
+    // The reader of coded strips (LZW, Deflate, ...) interleaves planes of 8-bit samples only.
+    const bool codedPlanes = d.compression != compression::none && d.compression != compression::packBits &&
+                             d.planarConfig == planar::separate && d.samplesPerPixel > 1;
+    if (codedPlanes && d.sampleBits != 8) return pxUnsupportedDepth;
+    if (reshapesSamples(d)) return pxOk;
     // The tags that say how to convert the page could not be read.
     if (d.photometric == photometric::yCbCr && d.colourTagsUnread) return pxBadHeader;
-    if (reshapesSamples(d) && (d.compression != compression::lzw || lzwConverts)) return pxOk;
-    if (d.compression == compression::lzw && d.sampleBits == 16 && d.samplesPerPixel > 1) return pxUnsupportedDepth;
     if (d.photometric > photometric::separated) return pxUnsupportedColourSpace;
     if (d.photometric == photometric::separated) return pxUnsupportedColourSpace;
     // A depth without a row layout is refused as such when the page is set up.

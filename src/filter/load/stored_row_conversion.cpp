@@ -56,14 +56,14 @@ int32_t storedPixelBits(const PageLoad& page) {
         case rowFormPacked12: return 12;
         case rowFormPacked555: return 15;
         case rowFormWidened2: return 2;
-        default: return 8 * colourRuleSamples(directory.colourRule);
+        default: return 8 * colourRuleSamples(page.colourRule);
     }
 }
 
 // Bytes of a delivered pixel; 0 where a pixel is less than a byte (2-bit pixels widened to 4).
 int32_t deliveredPixelBytes(const PageLoad& page) {
     const TiffDirectory& directory = *page.directory;
-    if (directory.colourRule != colourAsStored) return colourRulePixelBytes(directory.colourRule);
+    if (page.colourRule != colourAsStored) return colourRulePixelBytes(page.colourRule);
     if (page.reduce12) return 1;
     switch (directory.rowForm) {
         case rowFormHighByte16:
@@ -80,14 +80,14 @@ void convertPixels(const PageLoad& page, uint8_t* row, int32_t count) {
     const TiffDirectory& directory = *page.directory;
     if (page.reduce12) reduce12BitRow(row, count);
     convertRow(directory.rowForm, directory.byteOrder, row, count, directory.samplesPerPixel);
-    convertColours(directory.colourRule, page.colourTables, row, count);
+    convertColours(page.colourRule, page.colourTables, row, count);
 }
 
 }  // namespace
 
 bool convertsStoredRows(const PageLoad& page, bool reverseBits) {
     const TiffDirectory& directory = *page.directory;
-    return reverseBits || page.reduce12 || directory.colourRule != colourAsStored || directory.rowForm != rowFormByDepth;
+    return reverseBits || page.reduce12 || page.colourRule != colourAsStored || directory.rowForm != rowFormByDepth;
 }
 
 void convertStoredRow(const PageLoad& page, uint8_t* row, bool reverseBits) {
@@ -121,7 +121,7 @@ void convertStoredRow(const PageLoad& page, uint8_t* row, bool reverseBits) {
         }
         default: break;
     }
-    const uint32_t rule = directory.colourRule;
+    const uint32_t rule = page.colourRule;
     if (rule == colourAsStored) return;
     const int64_t inBits = 8 * colourRuleSamples(rule);
     const int32_t outBytes = colourRulePixelBytes(rule);

@@ -1,5 +1,7 @@
 #include "lzw/predictor_undo.h"
 
+#include <algorithm>
+
 namespace pxtif {
 
 namespace {
@@ -68,18 +70,22 @@ void predictorUndoWords(int32_t pixelCount, const uint8_t* source, uint8_t* dest
     }
 }
 
-void predictorUndoSamples(int32_t pixelCount, int32_t sampleBytes, bool bigEndian, uint8_t* row) {
-    const uint64_t mask = (uint64_t{1} << (8 * sampleBytes)) - 1;
-    uint64_t left = 0;
-    for (int32_t k = 0; k < pixelCount; ++k) {
-        uint8_t* sample = row + static_cast<int64_t>(k) * sampleBytes;
+void predictorUndoSamples(int32_t pixelCount, int32_t sampleBytes, int32_t samplesPerPixel, bool bigEndian,
+                          uint8_t* row) {
+    const uint64_t mask = sampleBytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * sampleBytes)) - 1;
+    uint64_t left[4] = {0, 0, 0, 0};
+    const int32_t samples = std::clamp(samplesPerPixel, 1, 4);
+    const int64_t count = static_cast<int64_t>(pixelCount) * samples;
+    for (int64_t k = 0; k < count; ++k) {
+        uint8_t* sample = row + k * sampleBytes;
         uint64_t value = 0;
         for (int32_t b = 0; b < sampleBytes; ++b) {
             value |= uint64_t{sample[bigEndian ? b : sampleBytes - 1 - b]} << (8 * (sampleBytes - 1 - b));
         }
-        left = (value + left) & mask;
+        uint64_t& sum = left[k % samples];
+        sum = (value + sum) & mask;
         for (int32_t b = 0; b < sampleBytes; ++b) {
-            sample[bigEndian ? b : sampleBytes - 1 - b] = static_cast<uint8_t>(left >> (8 * (sampleBytes - 1 - b)));
+            sample[bigEndian ? b : sampleBytes - 1 - b] = static_cast<uint8_t>(sum >> (8 * (sampleBytes - 1 - b)));
         }
     }
 }

@@ -18,8 +18,10 @@ void predictorUndo24(int32_t pixelCount, const uint8_t* source, uint8_t* destina
 void predictorUndoCmyk(int32_t pixelCount, const uint8_t* source, uint8_t* destination);
 // 16-bit words, low byte first, summed modulo 65536: 12-bit pages, read at two bytes per pixel.
 void predictorUndoWords(int32_t pixelCount, const uint8_t* source, uint8_t* destination);
-// Grey samples of sampleBytes bytes (2 to 4), most significant byte first when bigEndian, else
-// last; each summed modulo 2^(8 x sampleBytes) in place.
-void predictorUndoSamples(int32_t pixelCount, int32_t sampleBytes, bool bigEndian, uint8_t* row);
+// Pixels of samplesPerPixel samples of sampleBytes bytes (1 to 4), most significant byte first
+// when bigEndian, else last; each sample summed with the same sample of the pixel to its left,
+// modulo 2^(8 x sampleBytes), in place.
+void predictorUndoSamples(int32_t pixelCount, int32_t sampleBytes, int32_t samplesPerPixel, bool bigEndian,
+                          uint8_t* row);
 
 }  // namespace pxtif

@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"YCbCrRec709", ycbcr, COMPRESSION_NONE, 1, false, 1, {0.2126f, 0.7152f, 0.0722f}},
         // Studio range: Y from 16 to 235, chroma 128 ± 112.
         ColourCase{"YCbCrStudioRange", ycbcr, COMPRESSION_PACKBITS, 1, false, 1, {}, {16, 235, 128, 240, 128, 240}},
-        // Not read yet: chroma shared by blocks of pixels, and YCbCr in LZW.
-        ColourCase{"YCbCrSubsampled", ycbcr, COMPRESSION_NONE, -31, false, 2},
-        ColourCase{"YCbCrLzw", ycbcr, COMPRESSION_LZW, -31}),
+        ColourCase{"YCbCrLzwStrips", ycbcr, COMPRESSION_LZW, 1, false, 1, {}, {}, 3},
+        // Not read yet: chroma shared by blocks of pixels.
+        ColourCase{"YCbCrSubsampled", ycbcr, COMPRESSION_NONE, -31, false, 2}),
     [](const testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -67,17 +67,16 @@ bool greyAlpha(const PageKind& k) {
 }
 
 // The kinds on which the filter's rows are libtiff's samples (CMYK after its conversion, wide
-// samples reduced, grey with alpha widened). FillOrder 2 rows of LZW pages, and LZW pages of
-// several 16-bit samples or of grey with alpha, are not read by the LZW reader's own conversions.
+// samples reduced, grey with alpha widened). LZW planes of 16-bit samples are refused.
 bool comparable(const PageKind& k) {
     const bool lzw = k.compression == COMPRESSION_LZW;
     const bool bilevelOrGrey = k.samples == 1 && (k.bitsPerSample == 1 || k.bitsPerSample == 2 ||
                                                   k.bitsPerSample == 4 || k.bitsPerSample == 8);
-    const bool colour = (k.bitsPerSample == 8 || (k.bitsPerSample == 16 && !lzw)) && (k.samples == 3 || k.samples == 4);
-    const bool asStored = k.fillOrder == 1 || codedRuns(k) || !lzw;
+    const bool lzwPlanes16 = lzw && k.planar == PLANARCONFIG_SEPARATE && k.bitsPerSample == 16;
+    const bool colour = (k.bitsPerSample == 8 || k.bitsPerSample == 16) && (k.samples == 3 || k.samples == 4) &&
+                        k.photometric != PHOTOMETRIC_YCBCR && !lzwPlanes16;
     const bool wide = wideGrey(k) && !(k.bitsPerSample == 12 && lzw) && !k.tiled;
-    return readable(k) && k.sampleFormat == SAMPLEFORMAT_UINT &&
-           (bilevelOrGrey || colour || wide || (greyAlpha(k) && !lzw)) && asStored;
+    return readable(k) && k.sampleFormat == SAMPLEFORMAT_UINT && (bilevelOrGrey || colour || wide || greyAlpha(k));
 }
 
 // Pages whose samples have no form in the toolkit: signed or floating point, extra samples beside

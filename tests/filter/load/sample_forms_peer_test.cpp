@@ -259,7 +259,19 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"Grey2", 29, 6, 2, 1, grey, none},
         FormCase{"Grey2WhiteIsZeroPackBitsStrips", 30, 9, 2, 1, white, packBits, 1, false, 1, 1, 1, 4},
         FormCase{"Palette2", 31, 5, 2, 1, PHOTOMETRIC_PALETTE, none},
+        // The same forms in LZW, with and without the predictor.
+        FormCase{"Rgb16Lzw", 29, 7, 16, 3, rgb, lzw, 1, false, 1, 1, 1, 3},
+        FormCase{"Rgba16LzwPredictorMM", 29, 7, 16, 4, rgb, lzw, 1, true, 1, 2},
+        FormCase{"Cmyk16LzwPredictorTiled", 40, 20, 16, 4, PHOTOMETRIC_SEPARATED, lzw, 1, false, 1, 2, 1, 0, 16},
+        FormCase{"GreyAlphaLzwPredictor", 27, 6, 8, 2, grey, lzw, 1, false, 1, 2},
+        FormCase{"GreyAlpha16LzwPredictorMM", 27, 6, 16, 2, white, lzw, 1, true, 1, 2},
+        FormCase{"GreyAlphaPlanarLzw", 27, 6, 8, 2, grey, lzw, 1, false, 1, 1, 1, 0, 0, true},
+        FormCase{"Grey2Lzw", 29, 6, 2, 1, grey, lzw},
         // FillOrder 2: libtiff turns every byte around, and so does the filter, at every depth.
+        FormCase{"Bilevel1FillOrder2Lzw", 37, 6, 1, 1, white, lzw, 1, false, 1, 1, 2},
+        FormCase{"Grey8FillOrder2LzwPredictorStrips", 15, 9, 8, 1, grey, lzw, 1, false, 1, 2, 2, 4},
+        FormCase{"Rgb16FillOrder2LzwTiledMM", 40, 20, 16, 3, rgb, lzw, 1, true, 1, 1, 2, 0, 16},
+        FormCase{"RgbFillOrder2PlanarLzw", 21, 5, 8, 3, rgb, lzw, 1, false, 1, 1, 2, 0, 0, true},
         FormCase{"Bilevel1FillOrder2", 37, 6, 1, 1, white, none, 1, false, 1, 1, 2},
         FormCase{"Bilevel1FillOrder2PackBitsStrips", 53, 9, 1, 1, grey, packBits, 1, false, 1, 1, 2, 4},
         FormCase{"Grey4FillOrder2", 15, 6, 4, 1, grey, none, 1, true, 1, 1, 2},
@@ -280,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"CieLab", 8, 2, 8, 3, PHOTOMETRIC_CIELAB, lzw, -31},
         FormCase{"SeparatedThreeInks", 8, 2, 8, 3, PHOTOMETRIC_SEPARATED, none, -31},
         FormCase{"Palette16Bit", 8, 2, 16, 1, PHOTOMETRIC_PALETTE, none, -27},
-        FormCase{"Rgb16Lzw", 8, 2, 16, 3, rgb, lzw, -27}),
+        FormCase{"Rgb16PlanarLzw", 8, 2, 16, 3, rgb, lzw, -27, false, 1, 1, 1, 0, 0, true}),
     [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -35,7 +35,7 @@ void convertWhole(const PageLoad& page, uint8_t* row) {
     if (page.reversedBits) reverseStoredBits(row, page.rowBytes);
     if (page.reduce12) reduce12BitRow(row, directory.tileWidth);
     convertRow(directory.rowForm, directory.byteOrder, row, directory.tileWidth, directory.samplesPerPixel);
-    convertColours(directory.colourRule, nullptr, row, directory.tileWidth);
+    convertColours(page.colourRule, nullptr, row, directory.tileWidth);
 }
 
 class StoredRowConversion : public ::testing::TestWithParam<FormCase> {};
@@ -47,12 +47,12 @@ TEST_P(StoredRowConversion, LeavesTheBufferAsTheWholeConversionDoes) {
     directory.tileWidth = pixels;
     directory.rowForm = c.rowForm;
     directory.byteOrder = c.byteOrder;
-    directory.colourRule = c.colourRule;
     directory.samplesPerPixel = c.samples;
     PageLoad page;
     page.directory = &directory;
     page.rowBytes = (pixels * c.storedBitsPerPixel + 7) / 8;
     page.reversedBits = c.reversedBits;
+    page.colourRule = c.colourRule;
     page.reduce12 = c.reduce12;
     std::mt19937 random(7);
     // Zero tails of every kind: none, one byte, most of the row, all of it, and lengths between.
