@@ -347,7 +347,19 @@ INSTANTIATE_TEST_SUITE_P(
                     [](TiffBuilder& b) {
                         b.page().image(1, 1, 8, 3).shorts(284, {2}).strips({Bytes{1}, Bytes{2}});
                     },
-                    -9, true}),
+                    -9, true},
+        RefusalCase{"PackBitsPlanarWithTooFewStrips",
+                    [](TiffBuilder& b) {
+                        b.page().image(1, 1, 8, 3).shorts(259, {32773}).shorts(284, {2}).strips({Bytes{0, 1}, Bytes{0, 2}});
+                    },
+                    -9, true},
+        // YCbCr whose ReferenceBlackWhite lies past the file's end cannot be converted.
+        RefusalCase{"YCbCrWithReferenceOutsideTheFile",
+                    [](TiffBuilder& b) {
+                        b.page().image(1, 1, 8, 3).shorts(262, {6}).shorts(530, {1, 1}).rawEntry(532, 5, 6, 0x7FFFFF00).strips(
+                            {Bytes{1, 2, 3}});
+                    },
+                    -9, false}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 }  // namespace
