@@ -85,6 +85,9 @@ def from_tifffile(raw: np.ndarray, facts: PageFacts) -> np.ndarray:
         shown = (raw >> (8 * (raw.dtype.itemsize - 1))).astype(np.uint8)
     else:
         shown = raw
+    if facts.photometric in (0, 1) and facts.samples == 2:
+        # Grey with alpha: the grey level in red, green and blue, the alpha as stored.
+        shown = np.stack([shown[..., 0], shown[..., 0], shown[..., 0], shown[..., 1]], axis=-1)
     return oriented(shown, facts.orientation)
 
 

@@ -67,9 +67,13 @@ def test_refused_pages_name_their_cause(corpus):
     with pytest.raises(pxtif.TiffError, match="JPEG compression") as refused:
         pxtif.imread(corpus / "real" / "hopper_jpg.tif")
     assert refused.value.code == -15
-    with pytest.raises(pxtif.TiffError) as refused:
-        pxtif.imread(corpus / "real" / "minisblack-2c-8b-alpha.tiff")
-    assert refused.value.code == -30
+
+
+
+def test_grey_with_alpha_is_rgba(corpus):
+    image = pxtif.imread(corpus / "real" / "minisblack-2c-8b-alpha.tiff")
+    assert image.shape == (64, 64, 4)
+    assert (image[..., 0] == image[..., 1]).all() and (image[..., 1] == image[..., 2]).all()
 
 
 def test_malformed_files_give_a_result_or_an_error(corpus):
