@@ -35,6 +35,12 @@ enum class WalkResult : uint8_t {
 WalkResult walkToPage(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t pageNumber,
                    int32_t fullMode, int32_t* describedPage);
 
+// walkToPage that goes on from the thread's memory of its last walk of the file (walk_memory.h)
+// and remembers the pages it reaches; the same answers. The exports walk afresh; the host's own
+// look at a page before it loads it uses this, so that it costs one directory after the page before.
+WalkResult walkToPageRemembering(int32_t handle, TiffCursor* cursor, TiffDirectory* directory, int32_t pageNumber,
+                                 int32_t fullMode, int32_t* describedPage);
+
 // Goes on from the directory that cursor names and directory holds (decoded) to the last directory
 // of the chain. *linkPosition receives the file position of the
 // last directory's link. described, noMemory (the directory then holds no tables) or

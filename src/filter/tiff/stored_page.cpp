@@ -69,7 +69,7 @@ int32_t describeStoredPage(const char* path, int32_t pageNumber, StoredPage* pag
     TiffCursor cursor{};
     TiffDirectory directory{};
     int32_t described = 0;
-    const WalkResult walked = walkToPage(handle, &cursor, &directory, pageNumber, 1, &described);
+    const WalkResult walked = walkToPageRemembering(handle, &cursor, &directory, pageNumber, 1, &described);
     krnClose(handle);
     if (walked != WalkResult::described) return 0;
     page->width = directory.width;

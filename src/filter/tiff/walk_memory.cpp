@@ -35,9 +35,10 @@ void makeRoom(WalkMemory& memory) {
 
 }  // namespace
 
-WalkMemory& walkMemory(WalkKind) {
+WalkMemory& walkMemory(WalkKind kind) {
     thread_local WalkMemory comments;
-    return comments;
+    thread_local WalkMemory hostPages;
+    return kind == WalkKind::comments ? comments : hostPages;
 }
 
 void forgetWalk(WalkMemory& memory) {

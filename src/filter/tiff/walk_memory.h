@@ -8,8 +8,8 @@
 // the same link. When the file grew, or the last directory's link changed, the walk steps on from
 // the last page remembered, as a walk from the start would. Anything else starts afresh.
 //
-// Each walk with its own rule of where the chain ends has its own record; fltComment's walk keeps
-// one. A record holds one file at a time and at most maxRememberedPages pages; a chain longer than
+// Each walk with its own rule of where the chain ends has its own record: fltComment's walk, and
+// the page walk of the host's look at a page (walkToPageRemembering). A record holds one file at a time and at most maxRememberedPages pages; a chain longer than
 // that is walked from its start every time, as without the memory. The records live as long as
 // the thread and hold their memory outside the kernel's blocks, which each call still gives back
 // as it must.
@@ -37,7 +37,7 @@ struct WalkMemory {
     std::vector<int32_t> slots;
 };
 
-enum class WalkKind : uint8_t { comments };
+enum class WalkKind : uint8_t { comments, hostPages };
 
 // The calling thread's record of that walk.
 WalkMemory& walkMemory(WalkKind kind);

@@ -11,6 +11,8 @@
 #include "pxtif/filter.h"
 #include "support/test_host.h"
 #include "support/tiff_test_files.h"
+#include "tiff/page_walk.h"
+#include "tiff/strip_tables.h"
 #include "tiff/walk_memory.h"
 
 using namespace pxtif;
@@ -22,6 +24,7 @@ using testsupport::TiffBuilder;
 
 void forgetEveryWalk() {
     forgetWalk(walkMemory(WalkKind::comments));
+    forgetWalk(walkMemory(WalkKind::hostPages));
 }
 
 // Page i (from 1) is i pixels wide and described as "page i", so that both name the page.
@@ -182,6 +185,33 @@ TEST_F(WalkMemoryTest, AnotherFileOfTheSameSizeGivesItsOwnPages) {
         change.apply(five, after);
         ASSERT_EQ(after.size(), five.bytes().size());
         expectChangeFound(path_, five.bytes(), after, 5, change.what);
+    }
+}
+
+// The host's remembering page walk answers as the exports' walk from the start, through appends
+// (a longer file), cuts and other files of the same size.
+TEST_F(WalkMemoryTest, ThePageWalkRemembersAsTheExportsWalk) {
+    const auto walk = [&](bool remembering, int32_t page) {
+        tifftest::OpenFile file(testsupport::readFileBytes(path_));
+        TiffCursor cursor{};
+        TiffDirectory directory{};
+        int32_t described = 0;
+        const WalkResult result = remembering ? walkToPageRemembering(file.handle(), &cursor, &directory, page, 1, &described)
+                                              : walkToPage(file.handle(), &cursor, &directory, page, 1, &described);
+        releaseStripTables(&directory);
+        return Answer{static_cast<int32_t>(result), directory.width, described};
+    };
+    const TiffBuilder five = pagesNamedByWidth(5);
+    Bytes cut = five.bytes();
+    cut.resize(five.directoryOffset(3) + 6);
+    Bytes other = five.bytes();
+    other[five.directoryOffset(3) + 2 + 8] = 9;
+    const Bytes six = pagesNamedByWidth(6).bytes();
+    for (const Bytes* after : std::initializer_list<const Bytes*>{&cut, &other, &six}) {
+        writeBytes(path_, five.bytes());
+        walk(true, INT32_MAX);
+        writeBytes(path_, *after);
+        for (int32_t p = 1; p <= 7; ++p) EXPECT_EQ(walk(true, p), walk(false, p)) << "page " << p;
     }
 }
 
