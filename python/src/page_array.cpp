@@ -7,6 +7,7 @@
 
 #include "page_load.h"
 #include "page_orientation.h"
+#include "stored_page.h"
 #include "tiff_probe.h"
 #include "pxtif/filter.h"
 
@@ -234,12 +235,16 @@ int32_t loadPageArray(const std::string& path, int32_t pageNumber, const LoadReq
     in.pageNumber = pageNumber;
     in.request = &request;
     in.array = array;
-    if (request.oriented) {
-        in.orientation = pxhost::pageOrientation(path, pageNumber);
+    // One walk to the page tells the depth to ask for (a 12-bit page as 8) and its Orientation; a
+    // page that cannot be described is asked for at 8 bits, and the load says why it fails.
+    pxtif::StoredPage stored{};
+    const bool known = pxtif::describeStoredPage(path.c_str(), pageNumber, &stored) == 1;
+    if (request.oriented && known) {
+        in.orientation = stored.orientation;
         if (in.orientation < 1 || in.orientation > 8) in.orientation = 1;
     }
     HostBitmap bitmap{};
-    bitmap.bitsPerPixel = pxhost::requestedDepth(path, pageNumber);
+    bitmap.bitsPerPixel = !known ? 8 : stored.bitsPerPixel == 12 ? 8 : stored.bitsPerPixel;
     LoadBlock load{};
     load.fileName = path.c_str();
     load.bitmap = &bitmap;
