@@ -16,13 +16,16 @@
 #include "array_save.h"
 #include "comment_kinds.h"
 #include "failure_cause.h"
+#include "incomplete_page.h"
 #include "file_conversion.h"
 #include "format_query.h"
 #include "output_names.h"
 #include "page_array.h"
 #include "page_comment.h"
 #include "page_load.h"
+#include "page_orientation.h"
 #include "page_save.h"
+#include "stored_page.h"
 #include "pxtif/filter.h"
 
 namespace py = pybind11;
@@ -112,7 +115,11 @@ py::object load(const std::string& path, int32_t page, bool oriented, bool indic
     return py::make_tuple(image, palette);
 }
 
-py::dict pageDict(int32_t page, const ImageInfo& info) {
+py::dict pageDict(int32_t page, const ImageInfo& info, const pxtif::StoredPage& stored) {
+    // Orientations 5 to 8 store the picture's columns as rows: the load gives it the other way round.
+    const uint32_t orientation = stored.width > 0 ? stored.orientation : 1;
+    const bool turned = orientation >= 5;
+    const std::string incomplete = pxhost::incompleteDataText(stored);
     py::dict d;
     d["page"] = page;
     d["formatCode"] = info.formatCode;
@@ -123,18 +130,24 @@ py::dict pageDict(int32_t page, const ImageInfo& info) {
     const size_t nameLength = strnlen(info.compressionName, sizeof info.compressionName);
     d["compressionName"] = nameLength == 0 ? py::object(py::none()) : py::object(py::str(info.compressionName, nameLength));
     d["viewPerspective"] = info.viewPerspective;
-    d["orientation"] = info.viewPerspective == 2 ? "bottom row first" : "top row first";
+    d["orientation"] = pxhost::orientationText(orientation);
     d["lowDepth"] = info.lowDepth;
     d["describedPage"] = info.describedPage;
     d["xResolution"] = info.xResolution;
     d["yResolution"] = info.yResolution;
-    d["resolutionUnit"] = "inch";
+    const bool stated = info.xResolution != 0 || info.yResolution != 0;
+    d["resolutionUnit"] = stated ? py::object(py::str("inch")) : py::object(py::none());
     d["grayResponseUnit"] = info.grayResponseUnit;
+    d["tiffOrientation"] = orientation;
+    d["shownWidth"] = turned ? info.height : info.width;
+    d["shownHeight"] = turned ? info.width : info.height;
+    d["incomplete"] = incomplete.empty() ? py::object(py::none()) : py::object(py::str(incomplete));
     return d;
 }
 
 py::list describe(const std::string& path, int32_t onlyPage) {
     std::vector<ImageInfo> infos;
+    std::vector<pxtif::StoredPage> stored;
     int32_t first = 1;
     {
         py::gil_scoped_release unlocked;
@@ -149,10 +162,13 @@ py::list describe(const std::string& path, int32_t onlyPage) {
             const int32_t result = pxhost::describePage(path, p, &info);
             if (result != 1) failReading(path, p, result, path + ": page " + std::to_string(p));
             infos.push_back(info);
+            pxtif::StoredPage facts{};
+            pxtif::describeStoredPage(path.c_str(), p, &facts);
+            stored.push_back(facts);
         }
     }
     py::list pages;
-    for (size_t i = 0; i < infos.size(); ++i) pages.append(pageDict(first + static_cast<int32_t>(i), infos[i]));
+    for (size_t i = 0; i < infos.size(); ++i) pages.append(pageDict(first + static_cast<int32_t>(i), infos[i], stored[i]));
     return pages;
 }
 

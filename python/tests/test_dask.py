@@ -116,7 +116,7 @@ def test_failed_files_are_reported_and_the_others_written(client, inputs, tmp_pa
     paths = [inputs[0], broken, text, tmp_path / "absent.tif", inputs[1]]
     reports = pxtif.dask.convert(paths, tmp_path / "out", client=client, compression="lzw")
     assert [r["error"] is None for r in reports] == [True, False, False, False, True]
-    assert "not a TIFF, PNG or PNM file" in reports[2]["error"]
+    assert "not a TIFF, PNG, PNM or BMP file" in reports[2]["error"]
     assert "No such file or directory" in reports[3]["error"]
     assert sorted(os.listdir(tmp_path / "out")) == ["in000.tif", "in001.tif"]
 

@@ -42,6 +42,20 @@ void putPixel(uint8_t* row, int32_t x, int32_t bits, uint32_t value) {
 
 }  // namespace
 
+// Where the stored first row and column are seen, in TIFF's words, and what the load does for it.
+const char* orientationText(uint32_t orientation) {
+    switch (orientation) {
+        case 2: return "top right (shown mirrored left to right)";
+        case 3: return "bottom right (shown turned half round)";
+        case 4: return "bottom left (shown mirrored top to bottom)";
+        case 5: return "left top (shown transposed)";
+        case 6: return "right top (shown turned a quarter clockwise)";
+        case 7: return "right bottom (shown transversed)";
+        case 8: return "left bottom (shown turned a quarter anticlockwise)";
+        default: return "top left (as stored)";
+    }
+}
+
 void orientPage(PageBitmap& page, uint32_t orientation) {
     if (orientation < 1 || orientation > 8 || page.width <= 0 || page.height <= 0) orientation = 1;
     page.bitmap.viewPerspective = 0;

@@ -4,23 +4,10 @@
 #include <cstdio>
 
 #include "incomplete_page.h"
+#include "page_orientation.h"
 #include "reports.h"
 
 namespace {
-
-// Where the stored first row and column are seen, in TIFF's words, and what the load does for it.
-const char* orientationText(uint32_t orientation) {
-    switch (orientation) {
-        case 2: return "top right (shown mirrored left to right)";
-        case 3: return "bottom right (shown turned half round)";
-        case 4: return "bottom left (shown mirrored top to bottom)";
-        case 5: return "left top (shown transposed)";
-        case 6: return "right top (shown turned a quarter clockwise)";
-        case 7: return "right bottom (shown transversed)";
-        case 8: return "left bottom (shown turned a quarter anticlockwise)";
-        default: return "top left (as stored)";
-    }
-}
 
 uint32_t orientationOf(const pxtif::StoredPage& stored) { return stored.width > 0 ? stored.orientation : 1; }
 
@@ -66,7 +53,7 @@ void printPageText(int32_t page, const ImageInfo& info, const pxtif::StoredPage&
     }
     std::printf("    bits: %" PRId32 " per pixel\n", info.bitsPerPixel);
     std::printf("    compression: %s\n", info.compressionName[0] ? info.compressionName : "none");
-    std::printf("    orientation: %" PRIu32 ", %s\n", orientationOf(stored), orientationText(orientationOf(stored)));
+    std::printf("    orientation: %" PRIu32 ", %s\n", orientationOf(stored), pxhost::orientationText(orientationOf(stored)));
     std::printf("    resolution: %s\n", resolutionText(info).c_str());
     std::printf("    decoded size: %" PRIu32 " bytes\n", info.imageSize);
     if (info.grayResponseUnit != 0) std::printf("    grey response unit: %" PRIu32 "\n", info.grayResponseUnit);
@@ -91,7 +78,7 @@ void printPageJson(bool first, int32_t page, const ImageInfo& info, const pxtif:
                 ", \"resolutionUnit\": %s, \"grayResponseUnit\": %" PRIu32 ", \"tiffOrientation\": %" PRIu32
                 ", \"shownWidth\": %" PRId32 ", \"shownHeight\": %" PRId32 ", \"incomplete\": %s}",
                 first ? "" : ", ", page, info.formatCode, info.width, info.height, info.bitsPerPixel, info.imageSize,
-                name.c_str(), info.viewPerspective, orientationText(orientationOf(stored)), info.lowDepth,
+                name.c_str(), info.viewPerspective, pxhost::orientationText(orientationOf(stored)), info.lowDepth,
                 info.describedPage, info.xResolution, info.yResolution, stated ? "\"inch\"" : "null",
                 info.grayResponseUnit, orientationOf(stored), turnsSize(stored) ? info.height : info.width,
                 turnsSize(stored) ? info.width : info.height, incomplete.empty() ? "null" : jsonString(incomplete).c_str());
