@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,14 +17,36 @@ namespace fs = std::filesystem;
 
 const fs::path root = PXTIF_SOURCE_DIR;
 
-// Backquoted words that name a file by its ending, or a folder by its closing slash.
+bool pathCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '/' || c == '-';
+}
+
+bool endsWith(const std::string& name, const std::string& ending) {
+    return name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// A file by its ending, or a folder by its closing slash.
+bool pathLike(const std::string& name) {
+    for (const char* ending : {".cpp", ".h", ".md", ".sh", ".cmake", ".txt", ".py", ".json", ".in", ".1", "/"}) {
+        if (endsWith(name, ending)) return true;
+    }
+    return false;
+}
+
+// Backquoted words that name a file or a folder. (A plain scan: std::regex draws false
+// uninitialised-use warnings from g++ 12 in the sanitizer builds.)
 std::vector<std::string> namedPaths(const std::string& text) {
-    const std::regex quoted("`([A-Za-z0-9_./-]+)`");
-    const std::regex pathLike(R"(.*(\.(cpp|h|md|sh|cmake|txt|py|json|in|1)|/)$)");
     std::vector<std::string> names;
-    for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it) {
-        const std::string name = (*it)[1];
-        if (std::regex_match(name, pathLike) && name.find("...") == std::string::npos) names.push_back(name);
+    size_t open = text.find('`');
+    while (open != std::string::npos) {
+        const size_t close = text.find('`', open + 1);
+        if (close == std::string::npos) break;
+        const std::string name = text.substr(open + 1, close - open - 1);
+        bool plain = !name.empty();
+        for (const char c : name) plain = plain && pathCharacter(c);
+        if (plain && pathLike(name) && name.find("...") == std::string::npos) names.push_back(name);
+        open = text.find('`', close + 1);
     }
     return names;
 }
