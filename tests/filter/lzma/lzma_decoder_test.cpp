@@ -46,9 +46,11 @@ TEST(LzmaDecoder, ADictionaryPastTheBoundIsRefusedAsNoMemory) {
     lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     coded.assign(lzma_stream_buffer_bound(pixels.size()), 0);
     size_t size = 0;
-    ASSERT_EQ(lzma_stream_buffer_encode(filters, LZMA_CHECK_CRC64, nullptr, pixels.data(), pixels.size(), coded.data(), &size,
-                                        coded.size()),
-              LZMA_OK);
+    const lzma_ret encoded = lzma_stream_buffer_encode(filters, LZMA_CHECK_CRC64, nullptr, pixels.data(), pixels.size(),
+                                                       coded.data(), &size, coded.size());
+    // The encoder holds the whole dictionary; a 32-bit address space has no room for it.
+    if (encoded == LZMA_MEM_ERROR && sizeof(void*) < 8) GTEST_SKIP() << "no room for the encoder of a 1 GiB dictionary";
+    ASSERT_EQ(encoded, LZMA_OK);
     coded.resize(size);
     krnTestReset();
     krnTestResetPeak();
