@@ -99,7 +99,8 @@ int32_t readBmp(const std::string& path, HostImage* image, std::string* problem)
         for (uint32_t i = 0; i < entries; ++i) image->palette.push_back(rgb(quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]));
     }
     const uint64_t rowBytes = (uint64_t{static_cast<uint32_t>(width)} * bits + 31) / 32 * 4;
-    std::vector<uint8_t> row(rowBytes);
+    // imageSizeAllowed has bounded the width, so a row's bytes fit a size_t on 32-bit builds too.
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     const size_t outBytes = static_cast<size_t>(width) * (indexed ? 1 : 3);
     image->pixels.resize(outBytes * static_cast<size_t>(height));
     for (int64_t r = 0; r < height; ++r) {
